@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace config {
+
+// The machine's configuration key. It is written by the installation (or by
+// scripts/run) and only ever read here: opening it never creates it.
+//
+// Windows: HKEY_LOCAL_MACHINE\Software\Brantec\VoltaneraIEE.
+// Elsewhere: an INI file, by default /etc/xdg/Brantec/VoltaneraIEE.conf; the
+// environment variable VOLTANERAIEE_CONFIG names another file.
+class ConfigurationKey {
+public:
+    // The key, or nothing when it is absent or cannot be read.
+    static std::optional<ConfigurationKey> open();
+
+    // The text value of that name; an absent value reads as empty text.
+    QString read(const QString &name) const;
+
+    ConfigurationKey(ConfigurationKey &&) noexcept;
+    ConfigurationKey &operator=(ConfigurationKey &&) noexcept;
+    ~ConfigurationKey();
+
+private:
+    explicit ConfigurationKey(std::unique_ptr<QSettings> settings);
+    std::unique_ptr<QSettings> settings_;
+};
+
+// Where the key lives on this platform (a file path, or the registry path).
+QString configurationLocation();
+
+// The four settings of the program, in the order they are read.
+struct MachineSettings {
+    QString Basededatos; // database: a local file, or host:/path on a server
+    QString Usuario;     // database user offered at login
+    QString Impresos;    // folder that receives the sheet PDF files
+    QString Directory;   // program folder with the report projects
+};
+
+inline constexpr const char *kBasededatos = "Basededatos";
+inline constexpr const char *kUsuario = "Usuario";
+inline constexpr const char *kImpresos = "Impresos";
+inline constexpr const char *kDirectory = "Directory";
+
+// Reads the four settings from an open key, in order.
+MachineSettings readMachineSettings(const ConfigurationKey &key);
+
+} // namespace config

@@ -1,0 +1,107 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DatabaseError.h"
+#include "platform/db/FirebirdClient.h"
+#include "platform/db/Win1252.h"
+
+namespace db {
+
+using namespace Firebird;
+
+struct Connection::Handle {
+    fb::Ref<IAttachment> attachment;
+};
+
+namespace {
+
+const QString kCancelledLogin = QStringLiteral("Conexión cancelada por el usuario");
+
+QString paramName(const QString &line) { return line.section(QLatin1Char('='), 0, 0).trimmed(); }
+
+} // namespace
+
+Connection::Connection() : handle_(std::make_unique<Handle>()) {}
+
+Connection::~Connection()
+{
+    try {
+        disconnect();
+    } catch (const DatabaseError &) {
+        // The server may already be gone; nothing more can be done here.
+    }
+}
+
+QString Connection::param(const QString &name) const
+{
+    for (const QString &line : params) {
+        if (paramName(line).compare(name, Qt::CaseInsensitive) == 0)
+            return line.section(QLatin1Char('='), 1);
+    }
+    return {};
+}
+
+void Connection::setParam(const QString &name, const QString &value)
+{
+    for (QString &line : params) {
+        if (paramName(line).compare(name, Qt::CaseInsensitive) == 0) {
+            line = name + QLatin1Char('=') + value;
+            return;
+        }
+    }
+    params.append(name + QLatin1Char('=') + value);
+}
+
+void Connection::connect()
+{
+    if (connected())
+        return;
+
+    LoginRequest login{databaseName, param(QStringLiteral("user_name")), param(QStringLiteral("password"))};
+    if (loginPrompt) {
+        if (!prompt_ || !prompt_(login))
+            throw DatabaseError(kCancelledLogin);
+        setParam(QStringLiteral("user_name"), login.userName);
+    }
+
+    const QByteArray path = win1252::encode(databaseName);
+    const QByteArray user = win1252::encode(login.userName);
+    const QByteArray password = win1252::encode(login.password);
+    QByteArray charset = param(QStringLiteral("lc_ctype")).toLatin1();
+
+    IAttachment *attachment = fb::call([&](ThrowStatusWrapper *status) {
+        fb::Ref<IXpbBuilder> dpb(fb::util()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0));
+        if (!user.isEmpty())
+            dpb->insertString(status, isc_dpb_user_name, user.constData());
+        if (!password.isEmpty())
+            dpb->insertString(status, isc_dpb_password, password.constData());
+        if (!charset.isEmpty())
+            dpb->insertString(status, isc_dpb_lc_ctype, charset.constData());
+        dpb->insertInt(status, isc_dpb_sql_dialect, sqlDialect);
+        fb::Ref<IProvider> provider(fb::master()->getDispatcher());
+        return provider->attachDatabase(status, path.constData(), dpb->getBufferLength(status),
+                                        dpb->getBuffer(status));
+    });
+    handle_->attachment.reset(attachment);
+}
+
+void Connection::disconnect()
+{
+    if (!handle_->attachment)
+        return;
+    fb::Ref<IAttachment> attachment(handle_->attachment.release());
+    fb::call([&](ThrowStatusWrapper *status) { attachment->detach(status); });
+    // A successful detach has released the interface; after a failure (a
+    // server that went away) the Ref releases it.
+    attachment.release();
+}
+
+bool Connection::connected() const { return static_cast<bool>(handle_->attachment); }
+
+IAttachment *Connection::attachment() const
+{
+    if (!handle_->attachment)
+        throw DatabaseError(QStringLiteral("La base de datos no está conectada"));
+    return handle_->attachment.get();
+}
+
+} // namespace db

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace db {
+
+// What the login dialog is shown and gives back.
+struct LoginRequest {
+    QString database;
+    QString userName;
+    QString password;
+};
+
+// Asks the user for the login; false when the user cancels.
+using LoginPrompt = std::function<bool(LoginRequest &)>;
+
+// The connection to one database. A local path opens the file through the
+// embedded engine; "host:/path" goes through the Firebird server on host.
+//
+// The parameters are "name=value" lines; "user_name", "password" and
+// "lc_ctype" are understood. With the login prompt on, connect() first asks
+// the prompt for the user name and password; a user name changed there
+// replaces the "user_name=" parameter for the rest of the run.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString databaseName;
+    QStringList params;
+    int sqlDialect = 3;
+    bool loginPrompt = false;
+
+    void setLoginPrompt(LoginPrompt prompt) { prompt_ = std::move(prompt); }
+
+    // Throws DatabaseError on any failure, a cancelled login included.
+    void connect();
+    void disconnect();
+    bool connected() const;
+
+    // The value of a "name=value" parameter, or empty text.
+    QString param(const QString &name) const;
+    void setParam(const QString &name, const QString &value);
+
+    Firebird::IAttachment *attachment() const;
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+    LoginPrompt prompt_;
+};
+
+} // namespace db

@@ -1,0 +1,89 @@
+#pragma once
+
+// The one place that includes the Firebird client's OO API.
+#include <firebird/Interface.h>
+
+#include <QString>
+
+#include <utility>
+
+namespace db::fb {
+
+Firebird::IMaster *master();
+Firebird::IUtil *util();
+
+// The text of a failed call's status vector, as the server words it.
+QString statusText(const Firebird::IStatus *status);
+
+// A status object for the duration of one call sequence; every failing call
+// raises Firebird::FbException through it.
+class Status {
+public:
+    Status();
+    ~Status();
+    Status(const Status &) = delete;
+    Status &operator=(const Status &) = delete;
+
+    Firebird::ThrowStatusWrapper *operator&() { return &wrapper_; }
+
+private:
+    Firebird::ThrowStatusWrapper wrapper_;
+};
+
+// Runs f, turning the client library's exception into db::DatabaseError.
+template <typename F>
+auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()));
+
+// Lets an interface go when it goes out of scope: reference-counted ones are
+// released, the others (builders, status) disposed of.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T *p) : p_(p) {}
+    ~Ref() { reset(); }
+    Ref(Ref &&o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    Ref &operator=(Ref &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+
+    void reset(T *p = nullptr)
+    {
+        if (p_) {
+            if constexpr (requires(T *x) { x->release(); })
+                p_->release();
+            else
+                p_->dispose();
+        }
+        p_ = p;
+    }
+    T *get() const { return p_; }
+    T *operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    T *release() { return std::exchange(p_, nullptr); }
+
+private:
+    T *p_ = nullptr;
+};
+
+} // namespace db::fb
+
+#include "platform/db/DatabaseError.h"
+
+template <typename F>
+auto db::fb::call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()))
+{
+    Status status;
+    try {
+        return f(&status);
+    } catch (const Firebird::FbException &e) {
+        throw DatabaseError(statusText(e.getStatus()));
+    }
+}

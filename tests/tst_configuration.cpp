@@ -1,0 +1,118 @@
+#include "platform/config/MachineSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using config::ConfigurationKey;
+
+class ConfigurationTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    QString writeFile(const QString &name, const QByteArray &contents)
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(contents);
+        return path;
+    }
+
+private slots:
+    void cleanup() { qunsetenv("VOLTANERAIEE_CONFIG"); }
+
+    void defaultLocationIsTheMachineWideFile()
+    {
+        qunsetenv("VOLTANERAIEE_CONFIG");
+        QCOMPARE(config::configurationLocation(), QStringLiteral("/etc/xdg/Brantec/VoltaneraIEE.conf"));
+    }
+
+    void environmentNamesAnotherFile()
+    {
+        const QString path = writeFile(QStringLiteral("other.conf"), "[General]\nUsuario=PEPE\n");
+        qputenv("VOLTANERAIEE_CONFIG", path.toLocal8Bit());
+        QCOMPARE(config::configurationLocation(), path);
+        const auto key = ConfigurationKey::open();
+        QVERIFY(key.has_value());
+        QCOMPARE(key->read(QStringLiteral("Usuario")), QStringLiteral("PEPE"));
+    }
+
+    void absentOrUnusableKeyCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("absent file") << dir_.filePath(QStringLiteral("none.conf"));
+        QTest::newRow("a folder, not a file") << dir_.path();
+    }
+
+    void absentOrUnusableKeyCannotBeOpened()
+    {
+        QFETCH(QString, path);
+        qputenv("VOLTANERAIEE_CONFIG", path.toLocal8Bit());
+        const bool existed = QFileInfo::exists(path);
+        QVERIFY(!ConfigurationKey::open().has_value());
+        QCOMPARE(QFileInfo::exists(path), existed); // opening never creates the key
+    }
+
+    void readsTheFourSettingsInOrder()
+    {
+        const QString path = writeFile(QStringLiteral("full.conf"),
+                                       "[General]\n"
+                                       "Basededatos=localhost:/srv/voltanera/datos.fdb\n"
+                                       "Usuario=SYSDBA\n"
+                                       "Impresos=/home/ana/Impresos, 2026\n"
+                                       "Directory=/opt/voltaneraiee\n");
+        qputenv("VOLTANERAIEE_CONFIG", path.toLocal8Bit());
+        const auto key = ConfigurationKey::open();
+        QVERIFY(key.has_value());
+        const config::MachineSettings settings = config::readMachineSettings(*key);
+        QCOMPARE(settings.Basededatos, QStringLiteral("localhost:/srv/voltanera/datos.fdb"));
+        QCOMPARE(settings.Usuario, QStringLiteral("SYSDBA"));
+        QCOMPARE(settings.Impresos, QStringLiteral("/home/ana/Impresos, 2026"));
+        QCOMPARE(settings.Directory, QStringLiteral("/opt/voltaneraiee"));
+    }
+
+    void absentValuesReadAsEmptyText()
+    {
+        const QString path = writeFile(QStringLiteral("partial.conf"), "[General]\nUsuario=SYSDBA\n");
+        qputenv("VOLTANERAIEE_CONFIG", path.toLocal8Bit());
+        const auto key = ConfigurationKey::open();
+        QVERIFY(key.has_value());
+        const config::MachineSettings settings = config::readMachineSettings(*key);
+        QVERIFY(settings.Basededatos.isEmpty());
+        QCOMPARE(settings.Usuario, QStringLiteral("SYSDBA"));
+        QVERIFY(settings.Impresos.isEmpty());
+        QVERIFY(settings.Directory.isEmpty());
+    }
+
+    void anEmptyFileIsAnOpenKeyWithNoValues()
+    {
+        const QString path = writeFile(QStringLiteral("empty.conf"), "");
+        qputenv("VOLTANERAIEE_CONFIG", path.toLocal8Bit());
+        const auto key = ConfigurationKey::open();
+        QVERIFY(key.has_value());
+        QVERIFY(config::readMachineSettings(*key).Basededatos.isEmpty());
+    }
+
+    void readingNeverWritesTheFile()
+    {
+        const QByteArray contents = "[General]\nBasededatos=/tmp/x.fdb\n";
+        const QString path = writeFile(QStringLiteral("ro.conf"), contents);
+        qputenv("VOLTANERAIEE_CONFIG", path.toLocal8Bit());
+        {
+            const auto key = ConfigurationKey::open();
+            QVERIFY(key.has_value());
+            QCOMPARE(key->read(QStringLiteral("Basededatos")), QStringLiteral("/tmp/x.fdb"));
+            QVERIFY(key->read(QStringLiteral("Nada")).isEmpty());
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConfigurationTest)
+#include "tst_configuration.moc"

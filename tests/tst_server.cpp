@@ -1,0 +1,103 @@
+// Databases shared through the Firebird server on 127.0.0.1, as several
+// workstations use them.
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Statement.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using testing::Session;
+using testing::TestDatabase;
+
+class ServerTest : public QObject {
+    Q_OBJECT
+
+    QString password_;
+
+    QString remote(const TestDatabase &database) const { return QStringLiteral("localhost:") + database.path(); }
+
+private slots:
+    void initTestCase()
+    {
+        password_ = qEnvironmentVariable("VOLTANERAIEE_TEST_SERVER_PASSWORD");
+        if (password_.isEmpty())
+            QSKIP("no Firebird server for the tests (scripts/test starts one)");
+    }
+
+    void connectsThroughTheServer()
+    {
+        TestDatabase database;
+        Session session(remote(database), QStringLiteral("SYSDBA"), password_);
+        QCOMPARE(db::selectValue(*session.transaction,
+                                 QStringLiteral("select trim(MON$REMOTE_PROTOCOL) from MON$ATTACHMENTS "
+                                                "where MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                     .toString(),
+                 QStringLiteral("TCPv4"));
+        QCOMPARE(db::selectValue(*session.transaction, QStringLiteral("select VERSION from PARAMETROS where ID = 1"))
+                     .toInt(),
+                 1);
+    }
+
+    void aWrongPasswordIsRefused()
+    {
+        TestDatabase database;
+        try {
+            Session session(remote(database), QStringLiteral("SYSDBA"), password_ + QStringLiteral("x"));
+            QFAIL("connected with a wrong password");
+        } catch (const db::DatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("password"), Qt::CaseInsensitive), qPrintable(e.message()));
+        }
+    }
+
+    void aMissingFileIsReportedByTheServer()
+    {
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError, Session(QStringLiteral("localhost:/nonexistent/voltanera.fdb"),
+                                                            QStringLiteral("SYSDBA"), password_));
+    }
+
+    void workstationsSeeEachOthersCommitsAtOnce()
+    {
+        TestDatabase database(TestDatabase::Contents::Demo);
+        Session first(remote(database), QStringLiteral("SYSDBA"), password_);
+        Session second(remote(database), QStringLiteral("SYSDBA"), password_);
+        const QString count = QStringLiteral("select count(*) from GESTORES");
+        const int before = db::selectValue(*second.transaction, count).toInt();
+
+        db::executeSql(*first.transaction,
+                       QStringLiteral("insert into GESTORES (ID, NOMBRE) values (77, 'LÓPEZ GARCÍA, MARÍA')"));
+        QCOMPARE(db::selectValue(*second.transaction, count).toInt(), before); // not yet committed
+        first.transaction->commitRetaining();
+        // The second workstation's transaction stays open and still sees it.
+        QCOMPARE(db::selectValue(*second.transaction, count).toInt(), before + 1);
+        QCOMPARE(db::selectValue(*second.transaction, QStringLiteral("select NOMBRE from GESTORES where ID = 77"))
+                     .toString(),
+                 QStringLiteral("LÓPEZ GARCÍA, MARÍA"));
+    }
+
+    void aConflictingWriteWaitsABoundedTime()
+    {
+        TestDatabase database(TestDatabase::Contents::Demo);
+        Session first(remote(database), QStringLiteral("SYSDBA"), password_);
+        Session second(remote(database), QStringLiteral("SYSDBA"), password_);
+        const QString update = QStringLiteral("update GESTORES set TELEFONO = :T where ID = 1");
+        db::executeSql(*first.transaction, update, {{"T", "976000001"}});
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            db::executeSql(*second.transaction, update, {{"T", "976000002"}});
+            QFAIL("the conflicting update went through");
+        } catch (const db::DatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("lock"), Qt::CaseInsensitive) ||
+                         e.message().contains(QLatin1String("deadlock"), Qt::CaseInsensitive),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(timer.elapsed() < (db::Transaction::kLockTimeoutSeconds + 20) * 1000);
+        // Once the first one commits, the second can write.
+        first.transaction->commitRetaining();
+        db::executeSql(*second.transaction, update, {{"T", "976000002"}});
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerTest)
+#include "tst_server.moc"
