@@ -76,4 +76,22 @@ MachineSettings readMachineSettings(const ConfigurationKey &key)
     return settings;
 }
 
+QByteArray readPasswordKey(const ConfigurationKey &key)
+{
+    const QByteArray text = key.read(QLatin1String(kClaveCifrado)).trimmed().toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    // A truncated or mistyped value must not pass for a key: it would encrypt
+    // passwords that no other workstation can read.
+    if (!decoded || decoded.decoded.size() != kPasswordKeyBytes)
+        return {};
+    return decoded.decoded;
+}
+
+QByteArray readPasswordKey()
+{
+    const auto key = ConfigurationKey::open();
+    return key ? readPasswordKey(*key) : QByteArray();
+}
+
 } // namespace config

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -48,7 +49,20 @@ inline constexpr const char *kUsuario = "Usuario";
 inline constexpr const char *kImpresos = "Impresos";
 inline constexpr const char *kDirectory = "Directory";
 
+// The key that encrypts the SMTP password stored in the database: 32 random
+// bytes written as base64. It lives on the machine, never in the database, so
+// a copy of the database alone does not give the password away. Every
+// workstation sharing a database needs the same value.
+inline constexpr const char *kClaveCifrado = "ClaveCifrado";
+inline constexpr int kPasswordKeyBytes = 32;
+
 // Reads the four settings from an open key, in order.
 MachineSettings readMachineSettings(const ConfigurationKey &key);
+
+// The SMTP password key (ClaveCifrado) decoded: exactly kPasswordKeyBytes
+// bytes, or empty when the value is absent, is not base64 or has another size.
+QByteArray readPasswordKey(const ConfigurationKey &key);
+// The same, opening the machine's key; empty when there is no key.
+QByteArray readPasswordKey();
 
 } // namespace config

@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "platform/Error.h"
 
 namespace db {
 
 // An error reported by the database server or the client library, with the
 // server's own text. Rules recognise some failures by that text (the name of
 // a violated constraint), so it is kept whole.
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public platform::Error {
 public:
-    explicit DatabaseError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
+    using platform::Error::Error;
+};
 
-    const QString &message() const noexcept { return message_; }
-
-private:
-    QString message_;
+// A refusal of the data-access layer itself: an operation that the state of
+// a data set does not allow, a required field left empty, a value that does
+// not convert to the field's type.
+class DataError : public platform::Error {
+public:
+    using platform::Error::Error;
 };
 
 } // namespace db

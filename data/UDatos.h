@@ -1,0 +1,136 @@
+#pragma once
+
+#include "data/SmtpPasswordCipher.h"
+#include "platform/config/MachineSettings.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/EditableDataSet.h"
+#include "platform/db/Query.h"
+#include "platform/db/StoredProc.h"
+#include "platform/db/Transaction.h"
+
+#include <QObject>
+
+class InstallationView;
+
+// The data module: the one connection and transaction of the program, every
+// data set the windows show and edit, and the business rules that run in
+// their events. The windows bind to these members by name.
+class TDatos : public QObject {
+    Q_OBJECT
+public:
+    // settings: read by the main window at its creation (Basededatos and
+    // Usuario are used here). view: the main window's side of the rules.
+    // passwordKey: the machine's key for the SMTP passwords at rest.
+    TDatos(const config::MachineSettings &settings, InstallationView &view, db::LoginPrompt login,
+           const QByteArray &passwordKey, QObject *parent = nullptr);
+    ~TDatos() override;
+
+    // Connects (through the login prompt) and opens the data on the last
+    // installation. False, after the connection-failure message, when the
+    // program cannot go on.
+    bool DataModuleCreate();
+    // Posts what is pending and commits for good; run once at the end.
+    void DataModuleDestroy();
+    // Posts the pending edits of the derivations, the cabinets and the
+    // installation, then commits retaining. A refused post stops it.
+    void GrabarPendientes();
+
+    int UltimoInstalador = 0;
+    bool CambiandoEnviado = false;
+
+    db::Connection IBDB;
+    db::Transaction IBTrans{IBDB};
+
+    // Catalogues and locations (read-only).
+    db::Query Qacometida{QStringLiteral("Qacometida"), IBTrans, this};
+    db::Query Qtiposum{QStringLiteral("Qtiposum"), IBTrans, this};
+    db::Query Qcable{QStringLiteral("Qcable"), IBTrans, this};
+    db::Query Qtipocaja{QStringLiteral("Qtipocaja"), IBTrans, this};
+    db::Query QintensidadBase{QStringLiteral("QintensidadBase"), IBTrans, this};
+    db::Query Qintensidadfusible{QStringLiteral("Qintensidadfusible"), IBTrans, this};
+    db::Query Qtipotension{QStringLiteral("Qtipotension"), IBTrans, this};
+    db::Query Qubicacion{QStringLiteral("Qubicacion"), IBTrans, this};
+    db::Query Qnaturaleza{QStringLiteral("Qnaturaleza"), IBTrans, this};
+    db::Query Qsituacionportal{QStringLiteral("Qsituacionportal"), IBTrans, this};
+    db::Query Qcentralizacion{QStringLiteral("Qcentralizacion"), IBTrans, this};
+    db::Query Qlocalizacion{QStringLiteral("Qlocalizacion"), IBTrans, this};
+    db::Query QtipoBis{QStringLiteral("QtipoBis"), IBTrans, this};
+    db::Query Qcgp{QStringLiteral("Qcgp"), IBTrans, this};
+    db::Query Qtipoarmario{QStringLiteral("Qtipoarmario"), IBTrans, this};
+    db::Query Qdisposicion{QStringLiteral("Qdisposicion"), IBTrans, this};
+    db::Query QdispocionDI{QStringLiteral("QdispocionDI"), IBTrans, this};
+    db::Query Qtipoderivacion{QStringLiteral("Qtipoderivacion"), IBTrans, this};
+    db::Query Qprovincias{QStringLiteral("Qprovincias"), IBTrans, this};
+    db::Query Qmunicipios{QStringLiteral("Qmunicipios"), IBTrans, this};
+    db::Query Qentidadespoblacion{QStringLiteral("Qentidadespoblacion"), IBTrans, this};
+
+    // Editable data sets.
+    db::EditableDataSet DSinstalador{QStringLiteral("DSinstalador"), IBTrans, QStringLiteral("INSTALADOR"), this};
+    db::EditableDataSet DSgestores{QStringLiteral("DSgestores"), IBTrans, QStringLiteral("GESTORES"), this};
+    db::EditableDataSet DSinstalacion{QStringLiteral("DSinstalacion"), IBTrans, QStringLiteral("INSTALACION"), this};
+    db::EditableDataSet DSarmarios{QStringLiteral("DSarmarios"), IBTrans, QStringLiteral("INSTALACION_ARMARIO"), this};
+    db::EditableDataSet DSderivaciones{QStringLiteral("DSderivaciones"), IBTrans,
+                                       QStringLiteral("INSTALACION_DERIVACIONES"), this};
+    db::EditableDataSet DSadjuntos{QStringLiteral("DSadjuntos"), IBTrans, QStringLiteral("INSTALACION_ADJUNTOS"), this};
+
+    db::DataSource Sinstalacion{QStringLiteral("Sinstalacion"), &DSinstalacion, this};
+    db::DataSource Sarmarios{QStringLiteral("Sarmarios"), &DSarmarios, this};
+    db::DataSource Sderivaciones{QStringLiteral("Sderivaciones"), &DSderivaciones, this};
+    db::DataSource Sadjuntos{QStringLiteral("Sadjuntos"), &DSadjuntos, this};
+
+    // Opened by the sheet output and by the cabinet rule only.
+    db::Query Qinstalador{QStringLiteral("Qinstalador"), IBTrans, this};
+    db::Query Qarmcol{QStringLiteral("Qarmcol"), IBTrans, this};
+
+    db::StoredProc SPcopiar{IBTrans, QStringLiteral("COPIAR_INSTALACION")};
+
+    // Persistent fields the rules and the windows name.
+    db::Field *DSinstalacionEXPEDIENTE = nullptr;
+    db::Field *DSinstalacionENVIADO = nullptr;
+    db::Field *DSinstalacionINSTALADOR = nullptr;
+    db::Field *DSinstalacionLOCALIZA_CODIGO_PROVINCIA = nullptr;
+    db::Field *DSinstalacionLOCALIZA_CODIGO_MUNICIPIO = nullptr;
+    db::Field *DSinstalacionLOCALIZA_COD_ENTIDAD_POBLAC = nullptr;
+    db::Field *DSarmariosN_CELDAS = nullptr;
+    db::Field *DSarmariosN_CIRCUITO = nullptr;
+
+    // Rules (event handlers).
+    void DSinstalacionBeforeInsert(db::DataSet &);
+    void DSinstalacionNewRecord(db::DataSet &);
+    void DSinstalacionAfterInsert(db::DataSet &);
+    void DSinstalacionAfterScroll(db::DataSet &);
+    void DSinstalacionBeforeEdit(db::DataSet &);
+    void DSinstalacionEXPEDIENTEValidate(db::Field &);
+    void DSinstalacionBeforePost(db::DataSet &);
+    void DSinstalacionPostError(db::DataSet &, const platform::Error &, db::PostErrorAction &);
+    void DSinstalacionAfterPost(db::DataSet &);
+    void DSinstalacionAfterOpen(db::DataSet &);
+    void QprovinciasAfterOpen(db::DataSet &);
+    void DSinstalacionLOCALIZA_CODIGO_PROVINCIAChange(db::Field &);
+    void DSinstalacionLOCALIZA_CODIGO_MUNICIPIOChange(db::Field &);
+    void DSarmariosBeforeInsert(db::DataSet &);
+    void DSarmariosNewRecord(db::DataSet &);
+    void DSderivacionesNewRecord(db::DataSet &);
+    void DSadjuntosNewRecord(db::DataSet &);
+    void DSarmariosAfterInsert(db::DataSet &);
+    void DSderivacionesAfterInsert(db::DataSet &);
+    void DSarmariosBeforePost(db::DataSet &);
+    void DSarmariosN_CIRCUITOChange(db::Field &);
+    void DSarmariosN_COLUMNASetText(db::Field &, const QString &text);
+    void DSadjuntosBeforeEdit(db::DataSet &);
+    void DSinstaladorBeforePost(db::DataSet &);
+
+private:
+    void declareStatements();
+    void declareFields();
+    void declareLookups();
+    void bindEvents();
+    void loadMunicipalities(const QString &province);
+    void loadEntities(const QString &province, const QString &municipality);
+    void stampInstallation(db::DataSet &detail);
+
+    const config::MachineSettings &settings_;
+    InstallationView &view_;
+    SmtpPasswordCipher cipher_;
+};

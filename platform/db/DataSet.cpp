@@ -1,0 +1,575 @@
+#include "platform/db/DataSet.h"
+
+#include "platform/db/DataSource.h"
+#include "platform/db/DatabaseError.h"
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+const QString kEmptyDataSet = QStringLiteral("No es posible realizar ésta operación en un DataSet vacío");
+const QString kRequired = QStringLiteral("Es necesario que el campo '%1' contenga algún valor");
+const QString kInactive = QStringLiteral("No es posible realizar esta operación con el conjunto de datos '%1' cerrado");
+const QString kNotEditing = QStringLiteral("El conjunto de datos '%1' no está en modo de edición o inserción");
+const QString kUnknownField = QStringLiteral("%1: no se encuentra el campo '%2'");
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const bool aText = a.typeId() == QMetaType::QString;
+    const bool bText = b.typeId() == QMetaType::QString;
+    if (aText && bText)
+        return a.toString() == b.toString();
+    if (aText != bText) {
+        // A text key against a number (a code stored as text): compare as text.
+        return a.toString() == b.toString();
+    }
+    return QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+}
+
+} // namespace
+
+DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent) { setObjectName(name); }
+
+DataSet::~DataSet()
+{
+    for (DataSource *source : sources_)
+        source->dataSet_ = nullptr;
+}
+
+// --- fields ---------------------------------------------------------------
+
+Field &DataSet::addField(const QString &column, const QString &fieldName)
+{
+    const QString name = fieldName.isEmpty() ? objectName() + column : fieldName;
+    auto field = std::make_unique<Field>(*this, name, column, Field::Kind::Data);
+    field->index_ = dataFieldCount_++;
+    fields_.push_back(std::move(field));
+    return *fields_.back();
+}
+
+Field &DataSet::addLookupField(const QString &name, const QString &fieldName, const QString &keyField,
+                               DataSet &lookupDataSet, const QString &lookupKey, const QString &lookupResult,
+                               int size)
+{
+    auto field = std::make_unique<Field>(*this, name, fieldName, Field::Kind::Lookup);
+    field->keyFieldName = keyField;
+    field->lookupDataSet = &lookupDataSet;
+    field->lookupKeyField = lookupKey;
+    field->lookupResultField = lookupResult;
+    field->size = size;
+    field->dataType = size > 0 ? QMetaType::QString : QMetaType::Double;
+    fields_.push_back(std::move(field));
+    return *fields_.back();
+}
+
+Field &DataSet::addCalculatedField(const QString &name, const QString &fieldName, QMetaType::Type type,
+                                   std::function<QVariant(const DataSet &, int)> calculate)
+{
+    auto field = std::make_unique<Field>(*this, name, fieldName, Field::Kind::Calculated);
+    field->dataType = type;
+    field->readOnly = true;
+    field->calculate = std::move(calculate);
+    fields_.push_back(std::move(field));
+    return *fields_.back();
+}
+
+Field *DataSet::findField(const QString &fieldName) const
+{
+    for (const auto &field : fields_) {
+        if (field->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    return nullptr;
+}
+
+Field &DataSet::fieldByName(const QString &fieldName) const
+{
+    Field *field = findField(fieldName);
+    if (!field)
+        throw DataError(kUnknownField.arg(objectName(), fieldName));
+    return *field;
+}
+
+std::vector<Field *> DataSet::dataFields() const
+{
+    std::vector<Field *> result;
+    for (const auto &field : fields_) {
+        if (field->kind() == Field::Kind::Data)
+            result.push_back(field.get());
+    }
+    return result;
+}
+
+void DataSet::bindColumn(Field &field, int index, QMetaType::Type type, int size, bool fixedChar)
+{
+    field.index_ = index;
+    field.dataType = type;
+    field.size = size;
+    field.fixedChar = fixedChar;
+}
+
+QVariant DataSet::rowValue(const Row &row, const Field &field) const
+{
+    const auto index = static_cast<std::size_t>(field.index_);
+    return index < row.size() ? row[index] : QVariant();
+}
+
+void DataSet::setRowValue(Row &row, const Field &field, QVariant value)
+{
+    row[static_cast<std::size_t>(field.index_)] = std::move(value);
+}
+
+QVariant DataSet::originalValue(const QString &fieldName) const
+{
+    const Field &field = fieldByName(fieldName);
+    return editing() ? rowValue(original_, field) : field.value();
+}
+
+// --- rows and position ----------------------------------------------------
+
+const DataSet::Row &DataSet::currentRow() const
+{
+    static const Row empty;
+    if (editing())
+        return buffer_;
+    if (current_ < 0 || current_ >= static_cast<int>(rows_.size()))
+        return empty;
+    return rows_[static_cast<std::size_t>(current_)];
+}
+
+bool DataSet::isEmpty() const { return rows_.empty(); }
+
+int DataSet::recordCount() const { return static_cast<int>(rows_.size()); }
+
+bool DataSet::fetchMore(int count)
+{
+    if (!active() || allFetched_)
+        return false;
+    const auto before = rows_.size();
+    for (int i = 0; i < count; ++i) {
+        Row row(static_cast<std::size_t>(dataFieldCount_));
+        if (!fetchRow(row)) {
+            allFetched_ = true;
+            break;
+        }
+        // A record appended and not yet posted stays last.
+        const bool appending = state_ == DataSetState::Insert && insertedAt_ == static_cast<int>(rows_.size()) - 1;
+        if (appending) {
+            rows_.insert(rows_.end() - 1, std::move(row));
+            ++insertedAt_;
+            ++current_;
+        } else {
+            rows_.push_back(std::move(row));
+        }
+    }
+    if (rows_.size() != before)
+        notify(DataEvent::LayoutChanged);
+    return !allFetched_;
+}
+
+void DataSet::fetchAll()
+{
+    while (fetchMore(256)) {
+    }
+}
+
+bool DataSet::ensureRow(int row)
+{
+    while (row >= static_cast<int>(rows_.size()) && !allFetched_)
+        fetchMore(std::max(64, row + 1 - static_cast<int>(rows_.size())));
+    return row >= 0 && row < static_cast<int>(rows_.size());
+}
+
+void DataSet::resetRows()
+{
+    rows_.clear();
+    buffer_.clear();
+    original_.clear();
+    current_ = -1;
+    insertedAt_ = -1;
+    previous_ = -1;
+    modified_ = false;
+    allFetched_ = false;
+    bof_ = eof_ = true;
+}
+
+void DataSet::requireActive() const
+{
+    if (!active())
+        throw DataError(kInactive.arg(objectName()));
+}
+
+void DataSet::requireEditing(const Field &field) const
+{
+    if (!editing())
+        throw DataError(kNotEditing.arg(objectName()) + QStringLiteral(" (") + field.fieldName() + QLatin1Char(')'));
+}
+
+void DataSet::notify(DataEvent event, Field *field)
+{
+    const std::vector<DataSource *> sources = sources_;
+    for (DataSource *source : sources)
+        source->deliver(event, field);
+}
+
+// --- open and close ---------------------------------------------------------
+
+void DataSet::open()
+{
+    if (active())
+        return;
+    for (const auto &field : fields_) {
+        if (field->kind() == Field::Kind::Lookup && field->lookupDataSet && field->lookupDataSet != this)
+            field->lookupDataSet->open();
+    }
+    resetRows();
+    openCursor();
+    state_ = DataSetState::Browse;
+    try {
+        ensureRow(0);
+    } catch (...) {
+        closeCursor();
+        state_ = DataSetState::Inactive;
+        throw;
+    }
+    current_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    notify(DataEvent::ActiveChanged);
+    if (afterOpen)
+        afterOpen(*this);
+    if (!rows_.empty() && afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::close()
+{
+    if (!active())
+        return;
+    closeCursor();
+    resetRows();
+    state_ = DataSetState::Inactive;
+    notify(DataEvent::ActiveChanged);
+}
+
+// --- moves ------------------------------------------------------------------
+
+void DataSet::checkBrowseMode()
+{
+    requireActive();
+    if (!editing())
+        return;
+    updateRecord();
+    if (modified_)
+        post();
+    else
+        dropInsertedRecord();
+}
+
+void DataSet::scrollTo(int row)
+{
+    current_ = row;
+    notify(DataEvent::Scrolled);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::first()
+{
+    checkBrowseMode();
+    bof_ = true;
+    eof_ = rows_.empty();
+    scrollTo(rows_.empty() ? -1 : 0);
+}
+
+void DataSet::last()
+{
+    checkBrowseMode();
+    fetchAll();
+    bof_ = rows_.empty();
+    eof_ = true;
+    scrollTo(static_cast<int>(rows_.size()) - 1);
+}
+
+void DataSet::next()
+{
+    checkBrowseMode();
+    if (ensureRow(current_ + 1)) {
+        bof_ = eof_ = false;
+        scrollTo(current_ + 1);
+    } else {
+        eof_ = true;
+        scrollTo(current_);
+    }
+}
+
+void DataSet::prior()
+{
+    checkBrowseMode();
+    if (current_ > 0) {
+        bof_ = eof_ = false;
+        scrollTo(current_ - 1);
+    } else {
+        bof_ = true;
+        scrollTo(current_);
+    }
+}
+
+void DataSet::moveTo(int row)
+{
+    checkBrowseMode();
+    if (!ensureRow(row))
+        return;
+    bof_ = row == 0;
+    eof_ = false;
+    scrollTo(row);
+}
+
+bool DataSet::locate(const QString &fieldName, const QVariant &value)
+{
+    checkBrowseMode();
+    const Field &field = fieldByName(fieldName);
+    for (int row = 0; ensureRow(row); ++row) {
+        if (sameValue(field.valueAt(row), value)) {
+            bof_ = row == 0;
+            eof_ = false;
+            scrollTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QString &resultField)
+{
+    if (!active() || key.isNull())
+        return QVariant();
+    const Field &keyColumn = fieldByName(keyField);
+    const Field &result = fieldByName(resultField);
+    for (int row = 0; ensureRow(row); ++row) {
+        if (sameValue(keyColumn.valueAt(row), key))
+            return result.valueAt(row);
+    }
+    return QVariant();
+}
+
+// --- editing ------------------------------------------------------------------
+
+void DataSet::insert() { beginInsert(false); }
+
+void DataSet::append() { beginInsert(true); }
+
+void DataSet::beginInsert(bool atEnd)
+{
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    if (atEnd)
+        fetchAll();
+    previous_ = current_;
+    const int at = atEnd || current_ < 0 ? static_cast<int>(rows_.size()) : current_;
+    buffer_.assign(static_cast<std::size_t>(dataFieldCount_), QVariant());
+    original_ = buffer_;
+    rows_.insert(rows_.begin() + at, buffer_);
+    insertedAt_ = at;
+    current_ = at;
+    state_ = DataSetState::Insert;
+    try {
+        drawKey(buffer_);
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (...) {
+        dropInsertedRecord();
+        notify(DataEvent::LayoutChanged);
+        notify(DataEvent::Scrolled);
+        throw;
+    }
+    // Values set by the new-record rules are defaults, not the user's
+    // changes: a record left like this is dropped, not posted.
+    modified_ = false;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::LayoutChanged);
+    notify(DataEvent::Scrolled);
+    if (afterInsert)
+        afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::edit()
+{
+    requireActive();
+    if (editing())
+        return;
+    if (rows_.empty()) {
+        insert();
+        return;
+    }
+    if (beforeEdit)
+        beforeEdit(*this);
+    buffer_ = rows_[static_cast<std::size_t>(current_)];
+    original_ = buffer_;
+    modified_ = false;
+    state_ = DataSetState::Edit;
+    notify(DataEvent::StateChanged);
+}
+
+void DataSet::updateRecord()
+{
+    if (editing())
+        notify(DataEvent::UpdateRecord);
+}
+
+void DataSet::checkRequiredFields() const
+{
+    for (const auto &field : fields_) {
+        if (field->kind() == Field::Kind::Data && field->required && rowValue(buffer_, *field).isNull())
+            throw DataError(kRequired.arg(field->fieldName()));
+    }
+}
+
+void DataSet::writeWithPostErrorHandler()
+{
+    try {
+        checkRequiredFields();
+        writeRecord(state_ == DataSetState::Insert, buffer_, original_);
+    } catch (const platform::Error &error) {
+        PostErrorAction action = PostErrorAction::Fail;
+        if (onPostError)
+            onPostError(*this, error, action);
+        if (action == PostErrorAction::Abort)
+            throw platform::Abort();
+        throw;
+    }
+}
+
+void DataSet::post()
+{
+    requireActive();
+    if (!editing())
+        return;
+    updateRecord();
+    if (beforePost)
+        beforePost(*this);
+    writeWithPostErrorHandler();
+    rows_[static_cast<std::size_t>(current_)] = buffer_;
+    original_ = buffer_;
+    buffer_.clear();
+    insertedAt_ = -1;
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::RecordChanged);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void DataSet::dropInsertedRecord()
+{
+    if (state_ == DataSetState::Insert) {
+        rows_.erase(rows_.begin() + insertedAt_);
+        current_ = rows_.empty() ? -1 : std::clamp(previous_, 0, static_cast<int>(rows_.size()) - 1);
+        insertedAt_ = -1;
+    }
+    buffer_.clear();
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::LayoutChanged);
+    notify(DataEvent::RecordChanged);
+}
+
+void DataSet::cancel()
+{
+    if (!editing())
+        return;
+    const bool wasInsert = state_ == DataSetState::Insert;
+    dropInsertedRecord();
+    if (wasInsert) {
+        notify(DataEvent::Scrolled);
+        if (afterScroll)
+            afterScroll(*this);
+    }
+    if (afterCancel)
+        afterCancel(*this);
+}
+
+void DataSet::deleteRecord()
+{
+    requireActive();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (rows_.empty())
+        throw DataError(kEmptyDataSet);
+    if (beforeDelete)
+        beforeDelete(*this);
+    const Row &stored = state_ == DataSetState::Edit ? original_ : rows_[static_cast<std::size_t>(current_)];
+    deleteRow(stored);
+    rows_.erase(rows_.begin() + current_);
+    buffer_.clear();
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    ensureRow(current_);
+    if (current_ >= static_cast<int>(rows_.size()))
+        current_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = rows_.empty();
+    bof_ = current_ <= 0;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::LayoutChanged);
+    notify(DataEvent::Scrolled);
+    if (afterDelete)
+        afterDelete(*this);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::refreshRecord()
+{
+    checkBrowseMode();
+    if (rows_.empty())
+        return;
+    Row &row = rows_[static_cast<std::size_t>(current_)];
+    if (!reloadRow(row)) {
+        // Deleted by another workstation meanwhile.
+        rows_.erase(rows_.begin() + current_);
+        if (current_ >= static_cast<int>(rows_.size()))
+            current_ = static_cast<int>(rows_.size()) - 1;
+        notify(DataEvent::LayoutChanged);
+        notify(DataEvent::Scrolled);
+        if (afterScroll)
+            afterScroll(*this);
+        return;
+    }
+    notify(DataEvent::RecordChanged);
+}
+
+void DataSet::writeRecord(bool, const Row &, const Row &)
+{
+    throw DataError(QStringLiteral("El conjunto de datos '%1' es de sólo lectura").arg(objectName()));
+}
+
+void DataSet::deleteRow(const Row &)
+{
+    throw DataError(QStringLiteral("El conjunto de datos '%1' es de sólo lectura").arg(objectName()));
+}
+
+bool DataSet::reloadRow(Row &) { return true; }
+
+QString stateName(DataSetState state)
+{
+    switch (state) {
+    case DataSetState::Inactive: return QStringLiteral("Inactive");
+    case DataSetState::Browse: return QStringLiteral("Browse");
+    case DataSetState::Edit: return QStringLiteral("Edit");
+    case DataSetState::Insert: return QStringLiteral("Insert");
+    }
+    return {};
+}
+
+} // namespace db

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/db/Field.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class DataSource;
+class Transaction;
+enum class DataEvent;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// What a post-error handler decides: let the error reach the user, or end
+// the post in silence (the handler has told the user itself).
+enum class PostErrorAction { Fail, Abort };
+
+// A set of rows with a current record, fields, states and events. Rows are
+// fetched from the source as navigation needs them.
+//
+// The order of events (on which the business rules rely):
+// - insert: a pending edit is posted (or dropped when nothing in it changed);
+//   before insert; the key is drawn; new record; after insert; after scroll;
+// - edit: before edit (not again while editing); on an empty data set an
+//   insert instead;
+// - post: the controls write their values; before post; the required check
+//   and the write, whose failure goes to the post-error handler; after post;
+// - cancel of an insert drops the record and runs after scroll; cancel of an
+//   edit runs nothing;
+// - delete: the delete, then after scroll; a record being inserted is
+//   cancelled instead; an empty data set refuses;
+// - any move: a pending edit is posted (or dropped); then after scroll;
+// - open: lookup data sets first; after open; after scroll when not empty.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSet(const QString &name, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // --- fields -----------------------------------------------------------
+    // A persistent field bound to a column; its type comes from the column.
+    Field &addField(const QString &column, const QString &fieldName = {});
+    Field &addLookupField(const QString &name, const QString &fieldName, const QString &keyField,
+                          DataSet &lookupDataSet, const QString &lookupKey, const QString &lookupResult,
+                          int size = 0);
+    Field &addCalculatedField(const QString &name, const QString &fieldName, QMetaType::Type type,
+                              std::function<QVariant(const DataSet &, int)> calculate);
+    Field *findField(const QString &fieldName) const;
+    Field &fieldByName(const QString &fieldName) const; // refuses an unknown name
+    const std::vector<std::unique_ptr<Field>> &fields() const { return fields_; }
+
+    // --- state and position ------------------------------------------------
+    DataSetState state() const { return state_; }
+    bool active() const { return state_ != DataSetState::Inactive; }
+    bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
+    bool modified() const { return modified_; }
+    bool isEmpty() const;
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    int recNo() const { return current_; }    // 0-based; -1 when empty
+    int recordCount() const;                  // rows fetched so far
+    bool allFetched() const { return allFetched_; }
+    void fetchAll();
+    bool fetchMore(int count); // false when the source is exhausted
+
+    // --- operations --------------------------------------------------------
+    void open();
+    void close();
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row); // makes a fetched row current
+    // Moves to the first row whose field equals value; false (and no move)
+    // when none does. Text compares exactly, numbers by value.
+    bool locate(const QString &fieldName, const QVariant &value);
+    // The value of resultField in the first row whose keyField equals key,
+    // without moving; invalid when there is none.
+    QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField);
+
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    // Reads the current record again from the source.
+    void refreshRecord();
+    // Posts or drops a pending edit, as a move would.
+    void checkBrowseMode();
+    // Asks the bound controls to write what they hold into the fields.
+    void updateRecord();
+
+    // --- events (bound by the data module; a handler refuses by throwing) --
+    using Handler = std::function<void(DataSet &)>;
+    Handler beforeInsert, onNewRecord, afterInsert;
+    Handler beforeEdit;
+    Handler beforePost, afterPost;
+    Handler beforeDelete, afterDelete;
+    Handler afterCancel;
+    Handler afterOpen, afterScroll;
+    std::function<void(DataSet &, const platform::Error &, PostErrorAction &)> onPostError;
+
+    // The record values as they were read, for keys of write statements.
+    QVariant originalValue(const QString &fieldName) const;
+
+protected:
+    using Row = std::vector<QVariant>;
+
+    // The source of rows and the target of writes, given by subclasses.
+    virtual void openCursor() = 0;          // prepares and binds the columns
+    virtual bool fetchRow(Row &row) = 0;    // false past the last row
+    virtual void closeCursor() = 0;
+    virtual void drawKey(Row &) {}
+    virtual void writeRecord(bool inserting, const Row &values, const Row &original);
+    virtual void deleteRow(const Row &original);
+    virtual bool reloadRow(Row &row);       // false when the row is gone
+
+    // For subclasses binding columns: data fields by column name.
+    std::vector<Field *> dataFields() const;
+    void bindColumn(Field &field, int index, QMetaType::Type type, int size, bool fixedChar);
+    int dataFieldCount() const { return dataFieldCount_; }
+    QVariant rowValue(const Row &row, const Field &field) const;
+    static void setRowValue(Row &row, const Field &field, QVariant value);
+    void notify(DataEvent event, Field *field = nullptr);
+
+private:
+    friend class Field;
+    friend class DataSource;
+
+    void requireActive() const;
+    void requireEditing(const Field &field) const;
+    void resetRows();
+    bool ensureRow(int row);
+    void scrollTo(int row);
+    void dropInsertedRecord();
+    void checkRequiredFields() const;
+    void writeWithPostErrorHandler();
+    void beginInsert(bool atEnd);
+    const Row &currentRow() const;
+
+    std::vector<std::unique_ptr<Field>> fields_;
+    int dataFieldCount_ = 0;
+    std::vector<Row> rows_;
+    Row buffer_;   // the current record while editing or inserting
+    Row original_; // the current record as read
+    int current_ = -1;
+    int insertedAt_ = -1;
+    int previous_ = -1; // current record before an insert
+    DataSetState state_ = DataSetState::Inactive;
+    bool modified_ = false;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool allFetched_ = false;
+    std::vector<DataSource *> sources_;
+};
+
+QString stateName(DataSetState state);
+
+} // namespace db

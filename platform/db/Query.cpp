@@ -1,0 +1,119 @@
+#include "platform/db/Query.h"
+
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Transaction.h"
+
+namespace db {
+
+namespace {
+const QString kUnknownColumn = QStringLiteral("%1: no se encuentra el campo '%2'");
+}
+
+Query::Query(const QString &name, Transaction &transaction, QObject *parent)
+    : DataSet(name, parent), transaction_(transaction), statement_(transaction)
+{
+}
+
+Query::~Query() = default;
+
+void Query::setParam(const QString &name, const QVariant &value) { params_.insert(name.toUpper(), value); }
+
+QVariant Query::param(const QString &name) const { return params_.value(name.toUpper()); }
+
+void Query::setMasterSource(DataSource *master) { masterLink_.setSource(master); }
+
+QVariant Query::currentParamValue(const QString &name) const
+{
+    const DataSource *master = masterLink_.source();
+    if (master && master->dataSet() && master->dataSet()->active()) {
+        if (const Field *field = master->dataSet()->findField(name))
+            return field->value();
+    }
+    if (master && master->dataSet() && !master->dataSet()->active() && master->dataSet()->findField(name))
+        return QVariant();
+    return params_.value(name.toUpper());
+}
+
+void Query::bindParams()
+{
+    for (const QString &name : statement_.paramNames())
+        statement_.setParam(name, currentParamValue(name));
+}
+
+QVariantList Query::masterValues() const
+{
+    QVariantList values;
+    if (statement_.prepared()) {
+        for (const QString &name : statement_.paramNames())
+            values.append(currentParamValue(name));
+    }
+    return values;
+}
+
+void Query::openCursor()
+{
+    const QString text = sql.join(QLatin1Char('\n'));
+    if (!statement_.prepared() || text != preparedSql_) {
+        statement_.prepare(text);
+        preparedSql_ = text;
+        if (dataFields().empty()) {
+            for (int i = 0; i < statement_.columnCount(); ++i)
+                addField(statement_.column(i).name);
+        }
+        columnOfField_.clear();
+        int index = 0;
+        for (Field *field : dataFields()) {
+            const int column = statement_.columnIndex(field->fieldName());
+            if (column < 0)
+                throw DataError(kUnknownColumn.arg(objectName(), field->fieldName()));
+            const ColumnInfo &info = statement_.column(column);
+            bindColumn(*field, index++, info.type, info.size, info.fixedLength);
+            columnOfField_.push_back(column);
+        }
+    }
+    bindParams();
+    lastMasterValues_ = masterValues();
+    statement_.execute();
+}
+
+bool Query::fetchRow(Row &row)
+{
+    if (!statement_.fetch())
+        return false;
+    const std::vector<Field *> fields = dataFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        QVariant value = statement_.value(columnOfField_[i]);
+        if (fields[i]->fromDatabase)
+            value = fields[i]->fromDatabase(value);
+        row[i] = std::move(value);
+    }
+    return true;
+}
+
+void Query::closeCursor() { statement_.close(); }
+
+void Query::masterChanged()
+{
+    if (!active())
+        return;
+    if (masterValues() == lastMasterValues_)
+        return;
+    checkBrowseMode();
+    close();
+    open();
+}
+
+void Query::MasterLink::dataEvent(DataEvent event, Field *)
+{
+    switch (event) {
+    case DataEvent::ActiveChanged:
+    case DataEvent::Scrolled:
+    case DataEvent::RecordChanged:
+        query_.masterChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace db

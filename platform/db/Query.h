@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Statement.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+namespace db {
+
+class Transaction;
+
+// A data set over a SELECT statement with named parameters. A parameter
+// that names a field of the master data source takes that field's current
+// value (being edited included; NULL gives NULL); the others take the values
+// set here. Whenever the master moves to another record the query is posted
+// or dropped, closed and reopened with the new values.
+//
+// Without persistent fields, one field is made for each column.
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    Query(const QString &name, Transaction &transaction, QObject *parent = nullptr);
+    ~Query() override;
+
+    QStringList sql; // one line per entry, as written
+
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+
+    void setMasterSource(DataSource *master);
+    DataSource *masterSource() const { return masterLink_.source(); }
+
+    Transaction &transaction() const { return transaction_; }
+
+protected:
+    void openCursor() override;
+    bool fetchRow(Row &row) override;
+    void closeCursor() override;
+
+    // Columns of the open statement, for subclasses that write rows back.
+    const Statement &selectStatement() const { return statement_; }
+    // The current value of a parameter: the master's field of that name if
+    // there is one, else the value set.
+    QVariant currentParamValue(const QString &name) const;
+
+private:
+    class MasterLink : public DataLink {
+    public:
+        explicit MasterLink(Query &query) : query_(query) {}
+        void dataEvent(DataEvent event, Field *field) override;
+
+    private:
+        Query &query_;
+    };
+
+    void bindParams();
+    QVariantList masterValues() const;
+    void masterChanged();
+
+    Transaction &transaction_;
+    Statement statement_;
+    QString preparedSql_;
+    QVariantMap params_;
+    std::vector<int> columnOfField_; // select column of each data field
+    QVariantList lastMasterValues_;
+    MasterLink masterLink_{*this};
+};
+
+} // namespace db

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/UDatos.h"
+#include "tests/support/HeadlessView.h"
+#include "tests/support/TestDatabase.h"
+
+#include <memory>
+
+namespace testing {
+
+// A data module started as the program starts it (login as SYSDBA), on a
+// fresh copy of a template database, with a headless main window.
+struct DatosFixture {
+    explicit DatosFixture(TestDatabase::Contents contents = TestDatabase::Contents::Demo,
+                          const QByteArray &passwordKey = defaultKey());
+
+    static QByteArray defaultKey() { return QByteArray(32, '\x5a'); }
+
+    TestDatabase database;
+    config::MachineSettings settings;
+    HeadlessView view;
+    int logins = 0;
+    std::unique_ptr<TDatos> datos;
+    bool started = false;
+};
+
+} // namespace testing

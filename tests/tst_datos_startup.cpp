@@ -1,0 +1,62 @@
+// Start-up and shutdown of the data module.
+#include "tests/support/DatosFixture.h"
+
+#include "platform/db/Statement.h"
+
+#include <QTest>
+
+using testing::DatosFixture;
+using testing::TestDatabase;
+
+class DatosStartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensOnTheLastInstallationWithItsIndicator()
+    {
+        DatosFixture f;
+        QVERIFY(f.started);
+        QCOMPARE(f.logins, 1);
+        QCOMPARE(f.datos->DSinstalacion.fieldByName("ID").asInteger(), 4);
+        QVERIFY(f.datos->DSinstalacion.eof());
+        QCOMPARE(f.view.sent, f.datos->DSinstalacionENVIADO->asString() == "S");
+        // The details and the location lists follow the current installation.
+        QVERIFY(f.datos->DSarmarios.active() && f.datos->DSderivaciones.active() && f.datos->DSadjuntos.active());
+        for (int row = 0; row < f.datos->DSarmarios.recordCount(); ++row)
+            QCOMPARE(f.datos->DSarmarios.fieldByName("INSTALACION").valueAt(row).toInt(), 4);
+        QVERIFY(!f.datos->DSinstalacion.fieldByName("Nmunicipio").displayText().isEmpty());
+        QVERIFY(f.datos->Qprovincias.allFetched());
+        QCOMPARE(f.datos->Qprovincias.recordCount(), 52);
+    }
+
+    void startsOnAnEmptyTableWithTheIndicatorCleared()
+    {
+        DatosFixture f(TestDatabase::Contents::Catalogues);
+        QVERIFY(f.started);
+        QVERIFY(f.datos->DSinstalacion.isEmpty());
+        QVERIFY(f.datos->DSarmarios.isEmpty());
+        QVERIFY(!f.view.sent);
+        // The move to the last record clears it even when it was checked.
+        f.view.sent = true;
+        f.datos->DSinstalacion.last();
+        QVERIFY(!f.view.sent);
+    }
+
+    void aFailedConnectionShowsTheMessageWithThePath()
+    {
+        testing::HeadlessView view;
+        config::MachineSettings settings;
+        settings.Basededatos = QStringLiteral("/nonexistent/voltanera.fdb");
+        settings.Usuario = QStringLiteral("SYSDBA");
+        TDatos datos(settings, view, [](db::LoginRequest &) { return true; }, DatosFixture::defaultKey());
+        QVERIFY(!datos.DataModuleCreate());
+        QCOMPARE(view.messages,
+                 QStringList{"No se ha podido realizar la conexión con la\n\rbase de datos: "
+                             "/nonexistent/voltanera.fdb.\n\rCompruebe que la ruta, el usuario y la clave sean "
+                             "correctas"});
+        QVERIFY(!datos.DSinstalacion.active());
+    }
+};
+
+QTEST_GUILESS_MAIN(DatosStartupTest)
+#include "tst_datos_startup.moc"
