@@ -179,7 +179,8 @@ void DataSet::fetchAll()
 
 bool DataSet::ensureRow(int row)
 {
-    while (row >= static_cast<int>(rows_.size()) && !allFetched_)
+    // fetchMore does nothing on a closed data set: do not wait for it.
+    while (active() && row >= static_cast<int>(rows_.size()) && !allFetched_)
         fetchMore(std::max(64, row + 1 - static_cast<int>(rows_.size())));
     return row >= 0 && row < static_cast<int>(rows_.size());
 }
@@ -261,13 +262,16 @@ void DataSet::close()
 void DataSet::checkBrowseMode()
 {
     requireActive();
+    // Detail data sets settle their own pending edits while this record is
+    // still current: a refused detail post leaves both where they were.
+    notify(DataEvent::CheckBrowseMode);
     if (!editing())
         return;
     updateRecord();
     if (modified_)
         post();
     else
-        dropInsertedRecord();
+        cancel(); // untouched: dropped exactly as a cancel drops it
 }
 
 void DataSet::scrollTo(int row)
@@ -489,13 +493,13 @@ void DataSet::cancel()
         return;
     const bool wasInsert = state_ == DataSetState::Insert;
     dropInsertedRecord();
-    if (wasInsert) {
+    if (wasInsert)
         notify(DataEvent::Scrolled);
-        if (afterScroll)
-            afterScroll(*this);
-    }
     if (afterCancel)
         afterCancel(*this);
+    // The record left behind becomes current again.
+    if (wasInsert && afterScroll)
+        afterScroll(*this);
 }
 
 void DataSet::deleteRecord()

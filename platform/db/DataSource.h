@@ -19,6 +19,7 @@ enum class DataEvent {
     LayoutChanged, // rows were added, removed or fetched
     FieldChanged,  // one field of the current record changed
     UpdateRecord,  // about to post: write what controls hold into the fields
+    CheckBrowseMode, // about to move, begin a record or refresh: details post first
 };
 
 // A control or a detail data set that follows a data source. Events are

@@ -72,7 +72,7 @@ struct Decimal {
             exponent = 0;
             return;
         }
-        const bool up = digits.at(kept) > QLatin1Char('5');
+        const bool up = digits.at(kept) >= QLatin1Char('5');
         digits.truncate(kept);
         if (up) {
             qsizetype i = kept - 1;

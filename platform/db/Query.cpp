@@ -106,6 +106,10 @@ void Query::masterChanged()
 void Query::MasterLink::dataEvent(DataEvent event, Field *)
 {
     switch (event) {
+    case DataEvent::CheckBrowseMode:
+        if (query_.active())
+            query_.checkBrowseMode();
+        break;
     case DataEvent::ActiveChanged:
     case DataEvent::Scrolled:
     case DataEvent::RecordChanged:
