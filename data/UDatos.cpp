@@ -398,15 +398,26 @@ void TDatos::DataModuleDestroy()
     }
     if (!IBDB.connected())
         return;
+    // Each step is tried even when an earlier one failed (a lost server):
+    // the program ends all the same, after showing the first failure.
+    QString failure;
+    const auto attempt = [&failure](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const platform::Error &error) {
+            if (failure.isEmpty())
+                failure = error.message();
+        }
+    };
     for (db::DataSet *dataSet : findChildren<db::DataSet *>())
-        dataSet->close();
-    try {
+        attempt([dataSet] { dataSet->close(); });
+    attempt([this] {
         if (IBTrans.active())
             IBTrans.commit();
-        IBDB.disconnect();
-    } catch (const platform::Error &error) {
-        view_.showError(error.message());
-    }
+    });
+    attempt([this] { IBDB.disconnect(); });
+    if (!failure.isEmpty())
+        view_.showError(failure);
 }
 
 void TDatos::GrabarPendientes()

@@ -2,6 +2,7 @@
 // workstations use them.
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
+#include "tests/support/DatosFixture.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -96,6 +97,33 @@ private slots:
         // Once the first one commits, the second can write.
         first.transaction->commitRetaining();
         db::executeSql(*second.transaction, update, {{"T", "976000002"}});
+    }
+
+    void aServerThatGoesAwayGivesItsMessageNotACrash()
+    {
+        testing::DatosFixture f(TestDatabase::Contents::Demo, testing::DatosFixture::defaultKey(),
+                                testing::DatosFixture::Engine::Server);
+        QVERIFY(f.started);
+        f.datos->DSinstalacion.first();
+        // Another workstation's administrator cuts every other attachment.
+        Session admin(remote(f.database), QStringLiteral("SYSDBA"), password_);
+        db::executeSql(*admin.transaction,
+                       QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+        admin.transaction->commit();
+        try {
+            f.datos->DSinstalacion.next();
+            QFAIL("the lost connection went unnoticed");
+        } catch (const platform::Error &e) {
+            QVERIFY2(!e.message().isEmpty(), "the server's message is kept");
+        }
+        try {
+            f.datos->GrabarPendientes();
+            QFAIL("a commit on a lost connection succeeded");
+        } catch (const platform::Error &) {
+        }
+        // Leaving still ends in order: the failure is shown, nothing escapes.
+        f.datos->DataModuleDestroy();
+        QVERIFY(!f.view.errors.isEmpty());
     }
 };
 

@@ -251,10 +251,19 @@ void DataSet::close()
 {
     if (!active())
         return;
-    closeCursor();
+    // The data set is closed even when the server cannot be told (a lost
+    // connection); the failure is reported afterwards.
+    std::exception_ptr failure;
+    try {
+        closeCursor();
+    } catch (const platform::Error &) {
+        failure = std::current_exception();
+    }
     resetRows();
     state_ = DataSetState::Inactive;
     notify(DataEvent::ActiveChanged);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // --- moves ------------------------------------------------------------------

@@ -27,7 +27,11 @@ DataSource::DataSource(const QString &name, DataSet *dataSet, QObject *parent) :
 
 DataSource::~DataSource()
 {
-    setDataSet(nullptr);
+    // Going away tells nobody: a destructor must not run the links' work
+    // (a detail reopening on a lost connection would throw out of here).
+    if (dataSet_)
+        std::erase(dataSet_->sources_, this);
+    dataSet_ = nullptr;
     for (DataLink *link : std::vector<DataLink *>(links_))
         link->setSource(nullptr);
 }

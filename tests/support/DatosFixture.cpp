@@ -2,14 +2,18 @@
 
 namespace testing {
 
-DatosFixture::DatosFixture(TestDatabase::Contents contents, const QByteArray &passwordKey) : database(contents)
+DatosFixture::DatosFixture(TestDatabase::Contents contents, const QByteArray &passwordKey, Engine engine)
+    : database(contents)
 {
-    settings.Basededatos = database.path();
+    const bool server = engine == Engine::Server;
+    settings.Basededatos = (server ? QStringLiteral("localhost:") : QString()) + database.path();
     settings.Usuario = QStringLiteral("SYSDBA");
     datos = std::make_unique<TDatos>(
         settings, view,
-        [this](db::LoginRequest &) {
+        [this, server](db::LoginRequest &login) {
             ++logins;
+            if (server)
+                login.password = serverPassword();
             return true;
         },
         passwordKey);

@@ -11,10 +11,14 @@ namespace testing {
 // A data module started as the program starts it (login as SYSDBA), on a
 // fresh copy of a template database, with a headless main window.
 struct DatosFixture {
+    enum class Engine { Embedded, Server };
+
     explicit DatosFixture(TestDatabase::Contents contents = TestDatabase::Contents::Demo,
-                          const QByteArray &passwordKey = defaultKey());
+                          const QByteArray &passwordKey = defaultKey(), Engine engine = Engine::Embedded);
 
     static QByteArray defaultKey() { return QByteArray(32, '\x5a'); }
+    // The SYSDBA password of the test server, empty when none was started.
+    static QString serverPassword() { return qEnvironmentVariable("VOLTANERAIEE_TEST_SERVER_PASSWORD"); }
 
     TestDatabase database;
     config::MachineSettings settings;
