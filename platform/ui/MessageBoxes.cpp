@@ -1,0 +1,66 @@
+#include "platform/ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+
+QString caption() { return QString::fromLatin1(kApplicationTitle); }
+
+QWidget *owner() { return QApplication::activeWindow(); }
+
+} // namespace
+
+QString lineBreaks(const QString &text)
+{
+    QString result = text;
+    result.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    return result;
+}
+
+QString errorBoxText(const QString &text)
+{
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void showErrorBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption(), lineBreaks(errorBoxText(text)), QMessageBox::Ok, owner());
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+void showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption(), lineBreaks(text), QMessageBox::NoButton, owner());
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool confirmDelete()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmación"),
+                    QStringLiteral("¿Desea eliminar el registro?"), QMessageBox::NoButton, owner());
+    box.setObjectName(QStringLiteral("ConfirmDelete"));
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+bool askYesNo(const QString &text, const QString &captionText)
+{
+    QMessageBox box(QMessageBox::NoIcon, captionText, lineBreaks(text), QMessageBox::Yes | QMessageBox::No, owner());
+    box.setObjectName(QStringLiteral("YesNo"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace ui

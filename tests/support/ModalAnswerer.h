@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+
+namespace testing {
+
+// Answers the real modal boxes a test provokes: it waits for the active
+// modal widget, records its caption, text, icon and buttons, and does what
+// the test queued for it (press a button by its text, or anything else).
+class ModalAnswerer : public QObject {
+    Q_OBJECT
+public:
+    struct Seen {
+        QString objectName;
+        QString title;
+        QString text;
+        int icon = 0; // QMessageBox::Icon
+        QStringList buttons;
+    };
+
+    ModalAnswerer();
+    ~ModalAnswerer() override;
+
+    // Queues pressing the button with this text (ampersands ignored).
+    ModalAnswerer &press(const QString &buttonText);
+    // Queues any action on the next modal widget.
+    ModalAnswerer &then(std::function<void(QWidget *)> action);
+
+    const QList<Seen> &seen() const { return seen_; }
+    bool allAnswered() const { return queue_.empty(); }
+    // Texts of the boxes seen, in order.
+    QStringList texts() const;
+
+    static void pressButton(QWidget *modal, const QString &buttonText);
+
+private:
+    void poll();
+
+    QTimer timer_;
+    std::deque<std::function<void(QWidget *)>> queue_;
+    QList<Seen> seen_;
+    QPointer<QWidget> handled_;
+};
+
+} // namespace testing
