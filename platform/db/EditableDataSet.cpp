@@ -30,8 +30,12 @@ void EditableDataSet::buildStatements()
     columns_.clear();
     for (int i = 0; i < select.columnCount(); ++i) {
         const ColumnInfo &c = select.column(i);
-        if (c.relation.compare(table_, Qt::CaseInsensitive) == 0 && !c.field.isEmpty())
-            columns_.append(c.field);
+        if (c.relation.compare(table_, Qt::CaseInsensitive) != 0 || c.field.isEmpty())
+            continue;
+        // Every column is written back: one without a field would be wiped.
+        if (!findField(c.field))
+            throw DataError(QStringLiteral("%1: falta el campo de la columna '%2'").arg(objectName(), c.field));
+        columns_.append(c.field);
     }
     QStringList values, assignments;
     for (const QString &column : std::as_const(columns_)) {

@@ -54,8 +54,8 @@ void Query::openCursor()
 {
     const QString text = sql.join(QLatin1Char('\n'));
     if (!statement_.prepared() || text != preparedSql_) {
+        preparedSql_.clear();
         statement_.prepare(text);
-        preparedSql_ = text;
         if (dataFields().empty()) {
             for (int i = 0; i < statement_.columnCount(); ++i)
                 addField(statement_.column(i).name);
@@ -70,6 +70,9 @@ void Query::openCursor()
             bindColumn(*field, index++, info.type, info.size, info.fixedLength);
             columnOfField_.push_back(column);
         }
+        // Only once every field has its column: a field the statement lacks
+        // is refused again at the next open rather than read out of bounds.
+        preparedSql_ = text;
     }
     bindParams();
     lastMasterValues_ = masterValues();

@@ -441,6 +441,7 @@ void Statement::execute()
 {
     d->requirePrepared();
     close();
+    d->hasRow = false; // a failed run leaves no stale output behind
     ITransaction *transaction = d->transaction.handle();
     fb::call([&](ThrowStatusWrapper *status) {
         d->bindParameters(status);

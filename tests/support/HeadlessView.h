@@ -2,6 +2,7 @@
 
 #include "data/InstallationView.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <functional>
@@ -28,14 +29,22 @@ public:
         sentBold = value;
     }
     void focusExpediente() override { ++expedienteFocused; }
+    // As the main window does: a window already showing is not shown again.
     void showDetailWindow(const QString &name) override
     {
+        if (showing_.contains(name))
+            return;
         detailWindowsShown.append(name);
+        showing_.append(name);
+        const auto closed = qScopeGuard([this, name] { showing_.removeOne(name); });
         if (whileDetailWindowShown)
             whileDetailWindowShown(name);
     }
     void showMessage(const QString &text) override { messages.append(text); }
     void showError(const QString &text) override { errors.append(text); }
+
+private:
+    QStringList showing_;
 };
 
 } // namespace testing

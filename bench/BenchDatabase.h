@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace bench {
+
+struct DatabaseReport {
+    bool built = false;        // false: an existing complete database was reused
+    double createSeconds = 0;  // scripts/create-database --demo
+    double fillSeconds = 0;    // the fill up to the installations wanted
+};
+
+// Makes sure path holds a demo database filled up to `installations`
+// installations with their cabinets and derivations, building or completing
+// it when it does not. rebuild: start again from an empty file. Throws
+// std::runtime_error when it cannot.
+//
+// The embedded engine opens a file for one process at a time: call this
+// before anything in this process attaches to path.
+DatabaseReport prepareDatabase(const QString &path, int installations, bool rebuild);
+
+} // namespace bench

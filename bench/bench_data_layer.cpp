@@ -1,0 +1,481 @@
+// Measures what our data layer costs over the Firebird client used directly,
+// on a database of 100 000 installations:
+//
+//   START  TDatos::DataModuleCreate() against the same statements run raw;
+//   NEXT   one move to the next installation with its detail and location
+//          reloads, against the same five selects run raw;
+//   POST   one post of the installation with its commit retaining, against
+//          the same update and commit retaining run raw.
+//
+// The raw side runs the statement texts read from the data module itself,
+// with the parameters it bound, and fetches as many rows as it fetched, so
+// the two sides ask the server for the same work.
+//
+//   bench_data_layer [--database PATH] [--runs N] [--moves N] [--posts N]
+//                    [--rebuild] [--check]
+#include "bench/BenchDatabase.h"
+#include "bench/RawClient.h"
+
+#include "data/InstallationView.h"
+#include "data/UDatos.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/Win1252.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kInstallations = 100000;
+constexpr double kTarget = 1.3;
+const std::string kUser = "SYSDBA";
+
+struct Options {
+    QString database = QStringLiteral(VOLTANERA_BENCH_DATABASE);
+    int runs = 7;
+    int moves = 200;
+    int posts = 40;
+    bool rebuild = false;
+    bool check = false; // exit status 1 when a ratio is over the target
+};
+
+// The main window's side of the rules: nothing is shown, but a message
+// means the run went wrong, so it is printed.
+class BenchView : public InstallationView {
+public:
+    bool sentChecked() const override { return sent_; }
+    void showSent(bool sent) override { sent_ = sent; }
+    void focusExpediente() override {}
+    void showDetailWindow(const QString &) override {}
+    void showMessage(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+
+private:
+    bool sent_ = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// --- what the raw side runs -----------------------------------------------------
+
+struct Param {
+    enum class Kind { Null, Int, Text } kind = Kind::Null;
+    int number = 0;
+    std::string text; // WIN1252 bytes
+};
+
+// One select as the data module ran it: its text as sent to the server,
+// the values bound, and how many rows it read (-1: to the end).
+struct Select {
+    std::string sql;
+    std::vector<Param> params;
+    long limit = -1;
+    int rows = 0; // what the data module holds after it
+};
+
+std::string serverText(const QStringList &sql)
+{
+    return db::win1252::encode(db::sql::toPositional(sql.join(QLatin1Char('\n'))).text).toStdString();
+}
+
+std::string serverText(const QString &sql) { return serverText(QStringList{sql}); }
+
+Param paramOf(const QVariant &value)
+{
+    Param p;
+    if (value.isNull())
+        return p;
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+        p.kind = Param::Kind::Int;
+        p.number = value.toInt();
+    } else {
+        p.kind = Param::Kind::Text;
+        p.text = db::win1252::encode(value.toString()).toStdString();
+    }
+    return p;
+}
+
+// The value a query bound for a parameter: its master's field of that name,
+// else the value set on it.
+QVariant boundValue(const db::Query &query, const QString &name)
+{
+    if (const db::DataSource *master = query.masterSource(); master && master->dataSet()) {
+        if (const db::Field *field = master->dataSet()->findField(name))
+            return field->value();
+    }
+    return query.param(name);
+}
+
+Select selectOf(const db::Query &query)
+{
+    Select s;
+    s.sql = serverText(query.sql);
+    for (const QString &name : db::sql::toPositional(query.sql.join(QLatin1Char('\n'))).placeholders)
+        s.params.push_back(paramOf(boundValue(query, name)));
+    s.limit = query.allFetched() ? -1 : query.recordCount();
+    s.rows = query.recordCount();
+    return s;
+}
+
+void bind(raw::Statement &statement, const std::vector<Param> &params)
+{
+    for (unsigned i = 0; i < params.size(); ++i) {
+        switch (params[i].kind) {
+        case Param::Kind::Null: statement.setNull(i); break;
+        case Param::Kind::Int: statement.setInt(i, params[i].number); break;
+        case Param::Kind::Text: statement.setText(i, params[i].text); break;
+        }
+    }
+}
+
+// The selects of the reloads that follow a move, in the order they run.
+std::vector<const db::Query *> reloads(const TDatos &datos)
+{
+    return {&datos.DSarmarios, &datos.DSderivaciones, &datos.DSadjuntos, &datos.Qmunicipios,
+            &datos.Qentidadespoblacion};
+}
+
+// What DataModuleCreate ran, once each: the lookup data sets in the order
+// they open, the installations to the last one, then the reloads for it.
+std::vector<Select> startPlan(const TDatos &d)
+{
+    const std::vector<const db::Query *> catalogues = {
+        &d.Qacometida,   &d.Qtiposum,         &d.DSinstalador,    &d.Qcable,          &d.Qtipocaja,
+        &d.QintensidadBase, &d.Qintensidadfusible, &d.Qtipotension, &d.Qubicacion,     &d.Qnaturaleza,
+        &d.Qsituacionportal, &d.Qcentralizacion, &d.Qlocalizacion, &d.DSgestores,      &d.Qprovincias,
+        &d.QtipoBis,     &d.Qcgp,             &d.Qtipoarmario,    &d.Qdisposicion,    &d.QdispocionDI,
+        &d.Qtipoderivacion};
+    std::vector<Select> plan;
+    for (const db::Query *q : catalogues)
+        plan.push_back(selectOf(*q));
+    plan.push_back(selectOf(d.DSinstalacion));
+    for (const db::Query *q : reloads(d))
+        plan.push_back(selectOf(*q));
+    return plan;
+}
+
+std::unique_ptr<TDatos> newDatos(const config::MachineSettings &settings, BenchView &view)
+{
+    return std::make_unique<TDatos>(
+        settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'));
+}
+
+struct Measure {
+    const char *name;
+    const char *unit;
+    std::vector<double> ours, raw;
+    double ratio() const { return median(ours) / median(raw); }
+};
+
+void report(const Measure &m)
+{
+    std::printf("%s: ours %.3f ms, raw %.3f ms, ratio %.2f\n", m.name, median(m.ours), median(m.raw), m.ratio());
+    std::printf("  (%s; median of %zu runs; ours %.3f..%.3f, raw %.3f..%.3f)\n", m.unit, m.ours.size(),
+                *std::min_element(m.ours.begin(), m.ours.end()), *std::max_element(m.ours.begin(), m.ours.end()),
+                *std::min_element(m.raw.begin(), m.raw.end()), *std::max_element(m.raw.begin(), m.raw.end()));
+    std::fflush(stdout);
+}
+
+// Runs ours and raw alternately, each first every other run, so that a
+// drift of the machine during the run weighs on both alike.
+template <typename Ours, typename Raw>
+void alternate(Measure &m, int runs, Ours ours, Raw raw)
+{
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            m.ours.push_back(ours());
+            m.raw.push_back(raw());
+        } else {
+            m.raw.push_back(raw());
+            m.ours.push_back(ours());
+        }
+    }
+}
+
+// --- START ---------------------------------------------------------------------------
+
+double startOurs(const config::MachineSettings &settings, std::vector<Select> *plan)
+{
+    BenchView view;
+    const std::unique_ptr<TDatos> datos = newDatos(settings, view);
+    const auto start = Clock::now();
+    if (!datos->DataModuleCreate())
+        throw std::runtime_error("DataModuleCreate failed");
+    const double ms = msSince(start);
+    if (datos->DSinstalacion.recordCount() != kInstallations || !datos->DSinstalacion.eof())
+        throw std::runtime_error("DataModuleCreate did not reach the last installation");
+    if (plan)
+        *plan = startPlan(*datos);
+    datos->DataModuleDestroy();
+    return ms;
+}
+
+double startRaw(const std::string &database, const std::vector<Select> &plan)
+{
+    const auto start = Clock::now();
+    raw::Session session;
+    session.attach(database, kUser);
+    session.startTransaction(db::Transaction::kLockTimeoutSeconds);
+    // Kept prepared, as the data module keeps its statements.
+    std::vector<std::unique_ptr<raw::Statement>> statements;
+    for (const Select &s : plan) {
+        statements.push_back(std::make_unique<raw::Statement>(session, s.sql));
+        bind(*statements.back(), s.params);
+        statements.back()->fetch(s.limit);
+    }
+    const double ms = msSince(start);
+    statements.clear();
+    session.commit();
+    session.detach();
+    return ms;
+}
+
+// --- NEXT ----------------------------------------------------------------------------
+
+// The reloads after each of the moves from the first installation on.
+std::vector<std::vector<Select>> nextPlan(TDatos &datos, int moves)
+{
+    std::vector<std::vector<Select>> plan;
+    datos.DSinstalacion.first();
+    for (int i = 0; i < moves; ++i) {
+        datos.DSinstalacion.next();
+        std::vector<Select> step;
+        for (const db::Query *q : reloads(datos))
+            step.push_back(selectOf(*q));
+        plan.push_back(std::move(step));
+    }
+    return plan;
+}
+
+double nextOurs(TDatos &datos, int moves)
+{
+    datos.DSinstalacion.first();
+    const auto start = Clock::now();
+    for (int i = 0; i < moves; ++i)
+        datos.DSinstalacion.next();
+    return msSince(start) / moves;
+}
+
+double nextRaw(std::vector<std::unique_ptr<raw::Statement>> &statements,
+               const std::vector<std::vector<Select>> &plan)
+{
+    const auto start = Clock::now();
+    for (const std::vector<Select> &step : plan) {
+        for (std::size_t i = 0; i < step.size(); ++i) {
+            bind(*statements[i], step[i].params);
+            statements[i]->fetch(step[i].limit);
+        }
+    }
+    return msSince(start) / static_cast<double>(plan.size());
+}
+
+// --- POST ----------------------------------------------------------------------------
+
+QString note(int n) { return QStringLiteral("NOTA DE PRUEBA %1, ACCESO POR EL PATIO").arg(n); }
+
+double postOurs(TDatos &datos, int posts, int &counter)
+{
+    db::Field &nota = datos.DSinstalacion.fieldByName(QStringLiteral("SOLICITANTE_NOTA"));
+    std::vector<QString> notes;
+    for (int i = 0; i < posts; ++i)
+        notes.push_back(note(++counter));
+    const auto start = Clock::now();
+    for (const QString &text : notes) {
+        datos.DSinstalacion.edit();
+        nota.setValue(text);
+        datos.DSinstalacion.post();
+    }
+    return msSince(start) / posts;
+}
+
+struct RawPost {
+    raw::Session &session;
+    raw::Statement &row;    // the installation as read
+    raw::Statement &update; // the data module's modify statement
+    unsigned columns;       // parameters taken from the row
+    unsigned notaParam;
+    unsigned oldIdParam;
+    int id;
+};
+
+double postRaw(RawPost &p, int posts, int &counter)
+{
+    std::vector<std::string> notes;
+    for (int i = 0; i < posts; ++i)
+        notes.push_back(db::win1252::encode(note(++counter)).toStdString());
+    const auto start = Clock::now();
+    for (const std::string &text : notes) {
+        p.update.copyRowToParams(p.row, p.columns);
+        p.update.setText(p.notaParam, text);
+        p.update.setInt(p.oldIdParam, p.id);
+        p.update.execute();
+        p.session.commitRetaining();
+    }
+    return msSince(start) / posts;
+}
+
+// --- main ---------------------------------------------------------------------------------
+
+bool parse(const QStringList &args, Options &o)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--database") && hasValue)
+            o.database = args[++i];
+        else if (a == QLatin1String("--runs") && hasValue)
+            o.runs = args[++i].toInt();
+        else if (a == QLatin1String("--moves") && hasValue)
+            o.moves = args[++i].toInt();
+        else if (a == QLatin1String("--posts") && hasValue)
+            o.posts = args[++i].toInt();
+        else if (a == QLatin1String("--rebuild"))
+            o.rebuild = true;
+        else if (a == QLatin1String("--check"))
+            o.check = true;
+        else
+            return false;
+    }
+    return o.runs > 0 && o.moves > 0 && o.posts > 0;
+}
+
+int run(const Options &o)
+{
+    const QString path = QFileInfo(o.database).absoluteFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const std::string database = path.toStdString();
+
+    const bench::DatabaseReport built = bench::prepareDatabase(path, kInstallations, o.rebuild);
+    if (built.built)
+        std::printf("database: %s, %d installations, built in %.1f s (create %.1f s, fill %.1f s)\n",
+                    qPrintable(path), kInstallations, built.createSeconds + built.fillSeconds,
+                    built.createSeconds, built.fillSeconds);
+    else
+        std::printf("database: %s, %d installations, reused\n", qPrintable(path), kInstallations);
+    std::fflush(stdout);
+
+    // Held open for the whole run so that the embedded engine keeps the
+    // database and its page cache between runs: each start-up then measures
+    // the layers, not the engine opening the file again.
+    raw::Session keeper;
+    keeper.attach(database, kUser);
+
+    const config::MachineSettings settings{path, QString::fromStdString(kUser), QString(), QString()};
+
+    // START. The first run of each side warms up and tells the raw side
+    // what to run.
+    Measure start{"START", "ms per start-up", {}, {}};
+    std::vector<Select> plan;
+    startOurs(settings, &plan);
+    startRaw(database, plan);
+    alternate(start, o.runs, [&] { return startOurs(settings, nullptr); }, [&] { return startRaw(database, plan); });
+    report(start);
+
+    // NEXT and POST run on one started data module and one raw session.
+    BenchView view;
+    const std::unique_ptr<TDatos> datos = newDatos(settings, view);
+    if (!datos->DataModuleCreate())
+        throw std::runtime_error("DataModuleCreate failed");
+    raw::Session session;
+    session.attach(database, kUser);
+    session.startTransaction(db::Transaction::kLockTimeoutSeconds);
+
+    Measure next{"NEXT", "ms per move", {}, {}};
+    const std::vector<std::vector<Select>> moves = nextPlan(*datos, o.moves);
+    std::vector<std::unique_ptr<raw::Statement>> reloadStatements;
+    for (const Select &s : moves.front())
+        reloadStatements.push_back(std::make_unique<raw::Statement>(session, s.sql));
+    nextRaw(reloadStatements, moves);
+    alternate(next, o.runs, [&] { return nextOurs(*datos, o.moves); },
+              [&] { return nextRaw(reloadStatements, moves); });
+    report(next);
+    std::printf("  (rows per move:");
+    for (std::size_t i = 0; i < moves.front().size(); ++i) {
+        double rows = 0;
+        int cut = 0;
+        for (const std::vector<Select> &step : moves) {
+            rows += step[i].rows;
+            cut += step[i].limit >= 0 ? 1 : 0;
+        }
+        std::printf(" %s %.1f%s", qPrintable(reloads(*datos)[i]->objectName()), rows / static_cast<double>(moves.size()),
+                    cut ? qPrintable(QStringLiteral(" (%1 not to the end)").arg(cut)) : "");
+    }
+    std::printf(")\n");
+
+    Measure post{"POST", "ms per post with its commit retaining", {}, {}};
+    datos->DSinstalacion.last();
+    const int id = datos->DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger();
+    const QString modify = datos->DSinstalacion.modifySql();
+    const QStringList names = db::sql::toPositional(modify).placeholders;
+    raw::Statement update(session, serverText(modify));
+    raw::Statement row(session, serverText(QStringLiteral("select * from INSTALACION where ID = :ID")));
+    row.setInt(0, id);
+    row.fetch(1);
+    // Every column in table order, as select * reads them, then the key.
+    if (names.size() != 53 || names.last() != QLatin1String("OLD_ID") || update.paramCount() != 53)
+        throw std::runtime_error("the modify statement has not the 52 columns and the key");
+    RawPost rawPost{session, row, update, 52, static_cast<unsigned>(names.indexOf(QStringLiteral("SOLICITANTE_NOTA"))),
+                    52, id};
+    int counter = 0;
+    postOurs(*datos, 1, counter);
+    postRaw(rawPost, 1, counter);
+    alternate(post, o.runs, [&] { return postOurs(*datos, o.posts, counter); },
+              [&] { return postRaw(rawPost, o.posts, counter); });
+    report(post);
+
+    datos->DataModuleDestroy();
+    session.commit();
+
+    bool over = false;
+    for (const Measure *m : {&start, &next, &post}) {
+        const bool ok = m->ratio() <= kTarget;
+        over = over || !ok;
+        std::printf("verdict %s: ratio %.2f %s %.1f, %s\n", m->name, m->ratio(), ok ? "<=" : ">", kTarget,
+                    ok ? "on target" : "OVER TARGET");
+    }
+    return o.check && over ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (!parse(QCoreApplication::arguments(), options)) {
+        std::fprintf(stderr, "usage: bench_data_layer [--database PATH] [--runs N] [--moves N] [--posts N] "
+                             "[--rebuild] [--check]\n");
+        return 2;
+    }
+    try {
+        return run(options);
+    } catch (const Firebird::FbException &e) {
+        std::fprintf(stderr, "bench_data_layer: %s\n", raw::errorText(e).c_str());
+    } catch (const platform::Abort &) {
+        std::fprintf(stderr, "bench_data_layer: a post was refused\n");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_data_layer: %s\n", e.what());
+    }
+    return 1;
+}

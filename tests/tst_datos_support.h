@@ -1,0 +1,80 @@
+// Small helpers shared by the data module's rule tests.
+#pragma once
+
+#include "tests/support/DatosFixture.h"
+
+#include "platform/db/Statement.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace testing {
+
+// The text of the refusal the operation raised; empty when it went through.
+template <typename Operation>
+QString refusal(Operation &&operation)
+{
+    try {
+        operation();
+    } catch (const platform::Error &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// What another workstation reads now.
+inline QVariant stored(Session &session, const QString &sql, const QVariantMap &params = {})
+{
+    return db::selectValue(*session.transaction, sql, params);
+}
+
+inline int storedCount(Session &session, const QString &table, const QString &where, const QVariantMap &params = {})
+{
+    return stored(session, QStringLiteral("select count(*) from %1 where %2").arg(table, where), params).toInt();
+}
+
+// The first column of every row another workstation reads now, as text.
+inline QStringList storedColumn(Session &session, const QString &sql, const QVariantMap &params = {})
+{
+    db::Statement statement(*session.transaction);
+    statement.prepare(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        statement.setParam(it.key(), it.value());
+    statement.execute();
+    QStringList values;
+    while (statement.fetch())
+        values.append(statement.value(0).toString());
+    return values;
+}
+
+// The text the server gives when it refuses this statement.
+inline QString serverRefusal(Session &session, const QString &sql, const QVariantMap &params = {})
+{
+    return refusal([&] { db::executeSql(*session.transaction, sql, params); });
+}
+
+// Ends this run of the program as it ends, and starts the next one on the
+// same database and main window.
+inline bool restart(DatosFixture &f, const QByteArray &passwordKey = DatosFixture::defaultKey())
+{
+    f.datos->DataModuleDestroy();
+    f.datos.reset();
+    f.datos = std::make_unique<TDatos>(
+        f.settings, f.view, [](db::LoginRequest &) { return true; }, passwordKey);
+    return f.datos->DataModuleCreate();
+}
+
+// The values of every column of the current record.
+inline QVariantList recordValues(const db::DataSet &dataSet)
+{
+    QVariantList values;
+    for (const auto &field : dataSet.fields()) {
+        if (field->kind() == db::Field::Kind::Data)
+            values.append(field->value());
+    }
+    return values;
+}
+
+} // namespace testing
