@@ -409,11 +409,6 @@ void TDatos::DataModuleDestroy()
                 failure = error.message();
         }
     };
-    // Details before their master: a master closing under a detail's refused
-    // edit would make the detail try that post again.
-    for (db::DataSet *dataSet : {static_cast<db::DataSet *>(&DSadjuntos), static_cast<db::DataSet *>(&DSderivaciones),
-                                 static_cast<db::DataSet *>(&DSarmarios)})
-        attempt([dataSet] { dataSet->close(); });
     for (db::DataSet *dataSet : findChildren<db::DataSet *>())
         attempt([dataSet] { dataSet->close(); });
     attempt([this] {

@@ -250,6 +250,26 @@ private slots:
         QCOMPARE(field(detail, "INSTALACION").asInteger(), 4);
     }
 
+    // The copy and the sheet close the installations for a moment; a
+    // cabinet being edited is not posted, nor checked, by that.
+    void closingTheInstallationsRunsNoRuleOfACabinet()
+    {
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        int checks = 0;
+        d.DSarmarios.beforePost = [&checks, rule = d.DSarmarios.beforePost](db::DataSet &cabinet) {
+            ++checks;
+            rule(cabinet);
+        };
+        d.DSarmarios.first();
+        d.DSarmarios.edit();
+        field(d.DSarmarios, "N_COLUMNAS").setText("2"); // would be refused if posted
+
+        QCOMPARE(refusal([&] { d.DSinstalacion.close(); }), QString());
+        QCOMPARE(checks, 0);
+        QVERIFY(!d.DSinstalacion.active());
+    }
+
     // --- cabinets ------------------------------------------------------------------------
 
     void aColumnIsUniqueWithinItsInstallation_data()
@@ -303,7 +323,7 @@ private slots:
             d.DSarmarios.insert();
             field(d.DSarmarios, "N_CELDAS").setText("2");
             d.DSarmarios.post();
-            QCOMPARE(storedCount(session, "INSTALACION_ARMARIO", "INSTALACION = 4 and N_COLUMNAS is null"), 2 - existing);
+            QCOMPARE(storedCount(session, "INSTALACION_ARMARIO", "INSTALACION = 4 and N_COLUMNAS is null"), 2);
         }
     }
 
@@ -373,7 +393,7 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("floor") << "PLANTA" << "bajo" << QVariant("BAJO");
         QTest::newRow("only a to z change") << "OBSERVACIONES" << "ñandú en el 2º izda." << QVariant("ñANDú EN EL 2º IZDA.");
-        QTest::newRow("accented capitals stay") << "PUERTA" << "Ático a" << QVariant("Ático A");
+        QTest::newRow("an accented capital") << "PUERTA" << "Ático a" << QVariant("ÁTICO A");
         QTest::newRow("staircase") << "ESCALERA" << "b-2" << QVariant("B-2");
         QTest::newRow("column") << "N_COLUMNA" << "1a" << QVariant("1A");
         QTest::newRow("cell") << "N_CELDA" << "c3" << QVariant("C3");

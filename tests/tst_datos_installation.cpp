@@ -2,6 +2,8 @@
 // posting of pending work on demand and at the end.
 #include "tests/tst_datos_support.h"
 
+#include "data/Expediente.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTest>
@@ -212,6 +214,21 @@ private slots:
         QCOMPARE(storedCount(session, "INSTALACION", "ID = :ID", {{"ID", abandoned}}), 0);
     }
 
+    void anUntouchedNewInstallationIsDroppedNotRefused()
+    {
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        const int rows = storedCount(session, "INSTALACION", "1 = 1");
+        d.DSinstalacion.insert(); // only the defaults: nothing the user typed
+        d.DSinstalacion.first();
+        QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Browse);
+        QCOMPARE(currentId(d.DSinstalacion), 1);
+        QCOMPARE(d.DSinstalacion.recordCount(), rows);
+        QCOMPARE(storedCount(session, "INSTALACION", "1 = 1"), rows);
+        QVERIFY(f.view.messages.isEmpty());
+    }
+
     // --- expediente ------------------------------------------------------------------
 
     void aWrongExpedienteIsRefusedByTheField_data()
@@ -252,6 +269,27 @@ private slots:
         Session session(f.database.path());
         QCOMPARE(installationColumn(session, "EXPEDIENTE", currentId(d.DSinstalacion)).toString(),
                  QStringLiteral("5000000000"));
+    }
+
+    // A copy carries an expediente that is not a number yet; the check runs
+    // only when one is typed, so the rest of the copy can still be edited.
+    void aStoredExpedienteIsNotCheckedAgain()
+    {
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        d.SPcopiar.setParam("VIEJA", 3);
+        d.SPcopiar.execProc();
+        const int copy = d.SPcopiar.param("NUEVA").toInt();
+        d.DSinstalacion.close();
+        d.DSinstalacion.open();
+        QVERIFY(d.DSinstalacion.locate("ID", copy));
+        QVERIFY(!expedienteValido(d.DSinstalacionEXPEDIENTE->asString()));
+
+        d.DSinstalacion.edit();
+        field(d.DSinstalacion, "LOCALIZA_PUERTA").setText("B");
+        d.DSinstalacion.post();
+        QCOMPARE(installationColumn(session, "LOCALIZA_PUERTA", copy).toString(), QStringLiteral("B"));
     }
 
     void aMissingExpedienteIsRefusedAtPost_data()
@@ -590,6 +628,8 @@ private slots:
         const int rows = deleted->recordCount();
         deleted->deleteRecord();
         QCOMPARE(deleted->recordCount(), rows - 1);
+        // The indicator follows the installation now current.
+        QCOMPARE(f.view.sent, d.DSinstalacionENVIADO->asString() == "S");
         d.GrabarPendientes();
         QCOMPARE(storedCount(session, table, "ID = :ID", {{"ID", id}}), 0);
     }

@@ -113,7 +113,17 @@ void Query::MasterLink::dataEvent(DataEvent event, Field *)
         if (query_.active())
             query_.checkBrowseMode();
         break;
-    case DataEvent::ActiveChanged:
+    case DataEvent::ActiveChanged: {
+        // A closing master closes its details without running any of their
+        // rules (a pending detail edit is dropped, as closing drops it); an
+        // opening one reloads them.
+        const DataSet *master = source() ? source()->dataSet() : nullptr;
+        if (master && master->active())
+            query_.masterChanged();
+        else
+            query_.close();
+        break;
+    }
     case DataEvent::Scrolled:
     case DataEvent::RecordChanged:
         query_.masterChanged();
