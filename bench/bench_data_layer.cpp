@@ -12,7 +12,10 @@
 // the two sides ask the server for the same work.
 //
 //   bench_data_layer [--database PATH] [--runs N] [--moves N] [--posts N]
-//                    [--rebuild] [--check]
+//                    [--rebuild] [--check] [--profile start|next|post]
+//
+// --profile runs only our side of one measure, for a profiler to look at
+// (valgrind --tool=callgrind --toggle-collect='TDatos::DataModuleCreate()').
 #include "bench/BenchDatabase.h"
 #include "bench/RawClient.h"
 
@@ -46,6 +49,7 @@ struct Options {
     int posts = 40;
     bool rebuild = false;
     bool check = false; // exit status 1 when a ratio is over the target
+    QString profile;    // start, next or post: our side of that measure only
 };
 
 // The main window's side of the rules: nothing is shown, but a message
@@ -156,21 +160,29 @@ std::vector<const db::Query *> reloads(const TDatos &datos)
             &datos.Qentidadespoblacion};
 }
 
-// What DataModuleCreate ran, once each: the lookup data sets in the order
-// they open, the installations to the last one, then the reloads for it.
+// What DataModuleCreate ran, once each: the catalogues behind the lookup
+// fields, in the order they open, the installations to the last one, then
+// the reloads for it. The location lists open as lookups too, but count
+// here with the parameters of the last installation.
 std::vector<Select> startPlan(const TDatos &d)
 {
-    const std::vector<const db::Query *> catalogues = {
-        &d.Qacometida,   &d.Qtiposum,         &d.DSinstalador,    &d.Qcable,          &d.Qtipocaja,
-        &d.QintensidadBase, &d.Qintensidadfusible, &d.Qtipotension, &d.Qubicacion,     &d.Qnaturaleza,
-        &d.Qsituacionportal, &d.Qcentralizacion, &d.Qlocalizacion, &d.DSgestores,      &d.Qprovincias,
-        &d.QtipoBis,     &d.Qcgp,             &d.Qtipoarmario,    &d.Qdisposicion,    &d.QdispocionDI,
-        &d.Qtipoderivacion};
+    const std::vector<const db::Query *> last = reloads(d);
+    std::vector<const db::Query *> catalogues;
+    for (const db::DataSet *owner : std::initializer_list<const db::DataSet *>{
+             &d.DSinstalacion, &d.DSarmarios, &d.DSderivaciones, &d.DSadjuntos}) {
+        for (const auto &field : owner->fields()) {
+            const auto *catalogue = qobject_cast<const db::Query *>(field->lookupDataSet);
+            if (field->kind() == db::Field::Kind::Lookup && catalogue &&
+                std::find(catalogues.begin(), catalogues.end(), catalogue) == catalogues.end() &&
+                std::find(last.begin(), last.end(), catalogue) == last.end())
+                catalogues.push_back(catalogue);
+        }
+    }
     std::vector<Select> plan;
     for (const db::Query *q : catalogues)
         plan.push_back(selectOf(*q));
     plan.push_back(selectOf(d.DSinstalacion));
-    for (const db::Query *q : reloads(d))
+    for (const db::Query *q : last)
         plan.push_back(selectOf(*q));
     return plan;
 }
@@ -354,10 +366,34 @@ bool parse(const QStringList &args, Options &o)
             o.rebuild = true;
         else if (a == QLatin1String("--check"))
             o.check = true;
+        else if (a == QLatin1String("--profile") && hasValue)
+            o.profile = args[++i];
         else
             return false;
     }
-    return o.runs > 0 && o.moves > 0 && o.posts > 0;
+    const QStringList profiles = {QString(), QStringLiteral("start"), QStringLiteral("next"), QStringLiteral("post")};
+    return o.runs > 0 && o.moves > 0 && o.posts > 0 && profiles.contains(o.profile);
+}
+
+int profile(const Options &o, const config::MachineSettings &settings)
+{
+    std::vector<double> times;
+    if (o.profile == QLatin1String("start")) {
+        for (int i = 0; i < o.runs; ++i)
+            times.push_back(startOurs(settings, nullptr));
+    } else {
+        BenchView view;
+        const std::unique_ptr<TDatos> datos = newDatos(settings, view);
+        if (!datos->DataModuleCreate())
+            throw std::runtime_error("DataModuleCreate failed");
+        int counter = 0;
+        for (int i = 0; i < o.runs; ++i)
+            times.push_back(o.profile == QLatin1String("next") ? nextOurs(*datos, o.moves)
+                                                                : postOurs(*datos, o.posts, counter));
+        datos->DataModuleDestroy();
+    }
+    std::printf("%s, ours only: median %.3f ms over %d runs\n", qPrintable(o.profile), median(times), o.runs);
+    return 0;
 }
 
 int run(const Options &o)
@@ -382,6 +418,8 @@ int run(const Options &o)
     keeper.attach(database, kUser);
 
     const config::MachineSettings settings{path, QString::fromStdString(kUser), QString(), QString()};
+    if (!o.profile.isEmpty())
+        return profile(o, settings);
 
     // START. The first run of each side warms up and tells the raw side
     // what to run.
@@ -391,6 +429,10 @@ int run(const Options &o)
     startRaw(database, plan);
     alternate(start, o.runs, [&] { return startOurs(settings, nullptr); }, [&] { return startRaw(database, plan); });
     report(start);
+    long startRows = 0;
+    for (const Select &s : plan)
+        startRows += s.rows;
+    std::printf("  (%zu selects, %ld rows)\n", plan.size(), startRows);
 
     // NEXT and POST run on one started data module and one raw session.
     BenchView view;
@@ -465,7 +507,7 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
         std::fprintf(stderr, "usage: bench_data_layer [--database PATH] [--runs N] [--moves N] [--posts N] "
-                             "[--rebuild] [--check]\n");
+                             "[--rebuild] [--check] [--profile start|next|post]\n");
         return 2;
     }
     try {
