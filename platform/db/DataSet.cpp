@@ -115,12 +115,12 @@ void DataSet::bindColumn(Field &field, int index, QMetaType::Type type, int size
 QVariant DataSet::rowValue(const Row &row, const Field &field) const
 {
     const auto index = static_cast<std::size_t>(field.index_);
-    return index < row.size() ? row[index] : QVariant();
+    return row.at(index);
 }
 
 void DataSet::setRowValue(Row &row, const Field &field, QVariant value)
 {
-    row[static_cast<std::size_t>(field.index_)] = std::move(value);
+    row.set(static_cast<std::size_t>(field.index_), std::move(value));
 }
 
 QVariant DataSet::originalValue(const QString &fieldName) const
@@ -385,7 +385,7 @@ void DataSet::beginInsert(bool atEnd)
         fetchAll();
     previous_ = current_;
     const int at = atEnd || current_ < 0 ? static_cast<int>(rows_.size()) : current_;
-    buffer_.assign(static_cast<std::size_t>(dataFieldCount_), QVariant());
+    buffer_ = Row(static_cast<std::size_t>(dataFieldCount_));
     original_ = buffer_;
     rows_.insert(rows_.begin() + at, buffer_);
     insertedAt_ = at;

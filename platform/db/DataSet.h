@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/db/Field.h"
+#include "platform/db/Row.h"
 
 #include <QObject>
 #include <QString>
@@ -114,7 +115,7 @@ public:
     QVariant originalValue(const QString &fieldName) const;
 
 protected:
-    using Row = std::vector<QVariant>;
+    using Row = db::Row;
 
     // The source of rows and the target of writes, given by subclasses.
     virtual void openCursor() = 0;          // prepares and binds the columns

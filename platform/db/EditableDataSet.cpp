@@ -121,7 +121,7 @@ bool EditableDataSet::reloadRow(Row &row)
             QVariant value = statement.value(column);
             if (fields[i]->fromDatabase)
                 value = fields[i]->fromDatabase(value);
-            row[i] = std::move(value);
+            row.set(i, std::move(value));
         }
     }
     statement.close();

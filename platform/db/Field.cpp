@@ -111,10 +111,10 @@ void Field::setValue(const QVariant &newValue)
         stored.convert(QMetaType(dataType));
     }
 
-    QVariant &slot = owner_.buffer_[static_cast<std::size_t>(index_)];
-    const QVariant previous = slot;
+    const auto index = static_cast<std::size_t>(index_);
+    const QVariant previous = owner_.buffer_.at(index);
     const bool wasModified = owner_.modified_;
-    slot = stored;
+    owner_.buffer_.set(index, stored);
     try {
         if (onValidate)
             onValidate(*this);
@@ -122,7 +122,7 @@ void Field::setValue(const QVariant &newValue)
         if (onChange)
             onChange(*this);
     } catch (...) {
-        owner_.buffer_[static_cast<std::size_t>(index_)] = previous;
+        owner_.buffer_.set(index, previous);
         owner_.modified_ = wasModified;
         owner_.notify(DataEvent::FieldChanged, this);
         throw;

@@ -25,6 +25,8 @@ public:
     Status &operator=(const Status &) = delete;
 
     Firebird::ThrowStatusWrapper *operator&() { return &wrapper_; }
+    // Ready for another call after a failed one.
+    void clear() { wrapper_.clearException(); }
 
 private:
     Firebird::ThrowStatusWrapper wrapper_;
@@ -33,6 +35,11 @@ private:
 // Runs f, turning the client library's exception into db::DatabaseError.
 template <typename F>
 auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()));
+
+// The same with a status object kept by the caller, for calls made once per
+// row (a status object is an allocation).
+template <typename F>
+auto call(Status &status, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()));
 
 // Lets an interface go when it goes out of scope: reference-counted ones are
 // released, the others (builders, status) disposed of.
@@ -78,12 +85,19 @@ private:
 #include "platform/db/DatabaseError.h"
 
 template <typename F>
-auto db::fb::call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()))
+auto db::fb::call(Status &status, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()))
 {
-    Status status;
+    status.clear();
     try {
         return f(&status);
     } catch (const Firebird::FbException &e) {
         throw DatabaseError(statusText(e.getStatus()));
     }
+}
+
+template <typename F>
+auto db::fb::call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()))
+{
+    Status status;
+    return call(status, std::forward<F>(f));
 }

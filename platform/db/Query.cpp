@@ -61,8 +61,9 @@ void Query::openCursor()
                 addField(statement_.column(i).name);
         }
         columnOfField_.clear();
+        boundFields_ = dataFields();
         int index = 0;
-        for (Field *field : dataFields()) {
+        for (Field *field : boundFields_) {
             const int column = statement_.columnIndex(field->fieldName());
             if (column < 0)
                 throw DataError(kUnknownColumn.arg(objectName(), field->fieldName()));
@@ -83,17 +84,18 @@ bool Query::fetchRow(Row &row)
 {
     if (!statement_.fetch())
         return false;
-    const std::vector<Field *> fields = dataFields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        QVariant value = statement_.value(columnOfField_[i]);
-        if (fields[i]->fromDatabase)
-            value = fields[i]->fromDatabase(value);
-        row[i] = std::move(value);
-    }
+    row = Row(statement_.packRow(), &decoder_, boundFields_.size());
     return true;
 }
 
 void Query::closeCursor() { statement_.close(); }
+
+QVariant Query::Decoder::decode(const QByteArray &packed, std::size_t index) const
+{
+    QVariant value = query_.statement_.unpack(packed, query_.columnOfField_[index]);
+    const Field *field = query_.boundFields_[index];
+    return field->fromDatabase ? field->fromDatabase(value) : value;
+}
 
 void Query::masterChanged()
 {

@@ -55,6 +55,16 @@ private:
         Query &query_;
     };
 
+    // Reads the fields of the packed rows this query fetched.
+    class Decoder : public RowDecoder {
+    public:
+        explicit Decoder(const Query &query) : query_(query) {}
+        QVariant decode(const QByteArray &packed, std::size_t index) const override;
+
+    private:
+        const Query &query_;
+    };
+
     void bindParams();
     QVariantList masterValues() const;
     void masterChanged();
@@ -63,9 +73,11 @@ private:
     Statement statement_;
     QString preparedSql_;
     QVariantMap params_;
-    std::vector<int> columnOfField_; // select column of each data field
+    std::vector<Field *> boundFields_; // the data fields, in row order
+    std::vector<int> columnOfField_;   // select column of each data field
     QVariantList lastMasterValues_;
     MasterLink masterLink_{*this};
+    Decoder decoder_{*this};
 };
 
 } // namespace db

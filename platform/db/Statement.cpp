@@ -7,6 +7,7 @@
 #include "platform/db/Win1252.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <cmath>
 #include <cstring>
@@ -135,44 +136,81 @@ ISC_TIME encodeTime(QTime time)
 
 double scaled(qint64 raw, int scale) { return static_cast<double>(raw) * std::pow(10.0, scale); }
 
-QVariant decode(const Message &m, const Slot &s)
+// Rows of one statement share few distinct dates (a day's installations),
+// and building a local date-time is costly (the time zone is consulted each
+// time): each distinct timestamp is built once per statement.
+struct TimestampCache {
+    static constexpr qsizetype kMaxEntries = 4096;
+    QHash<quint64, QDateTime> values;
+};
+
+template <typename T>
+T readAt(const char *data)
 {
-    if (m.isNull(s))
-        return QVariant();
-    const auto *data = reinterpret_cast<const char *>(m.buffer.data() + s.offset);
+    T v;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
+
+// A non-null value laid out as in a message buffer (also in a packed row).
+QVariant decodeAt(const char *data, const Slot &s, TimestampCache &cache)
+{
     switch (s.type) {
     case SQL_VARYING: {
-        unsigned short length;
-        std::memcpy(&length, data, sizeof length);
+        const auto length = readAt<unsigned short>(data);
         return decodeText(data + sizeof length, length, s.charset);
     }
     case SQL_TEXT:
         return decodeText(data, s.length, s.charset);
     case SQL_SHORT:
-        return s.scale == 0 ? QVariant(int(m.read<short>(s))) : QVariant(scaled(m.read<short>(s), s.scale));
+        return s.scale == 0 ? QVariant(int(readAt<short>(data))) : QVariant(scaled(readAt<short>(data), s.scale));
     case SQL_LONG:
-        return s.scale == 0 ? QVariant(m.read<qint32>(s)) : QVariant(scaled(m.read<qint32>(s), s.scale));
+        return s.scale == 0 ? QVariant(readAt<qint32>(data)) : QVariant(scaled(readAt<qint32>(data), s.scale));
     case SQL_INT64:
-        return s.scale == 0 ? QVariant(m.read<qint64>(s)) : QVariant(scaled(m.read<qint64>(s), s.scale));
+        return s.scale == 0 ? QVariant(readAt<qint64>(data)) : QVariant(scaled(readAt<qint64>(data), s.scale));
     case SQL_FLOAT:
-        return double(m.read<float>(s));
+        return double(readAt<float>(data));
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-        return m.read<double>(s);
+        return readAt<double>(data);
     case SQL_TYPE_DATE:
-        return decodeDate(m.read<ISC_DATE>(s));
+        return decodeDate(readAt<ISC_DATE>(data));
     case SQL_TYPE_TIME:
-        return decodeTime(m.read<ISC_TIME>(s));
+        return decodeTime(readAt<ISC_TIME>(data));
     case SQL_TIMESTAMP: {
-        const auto ts = m.read<ISC_TIMESTAMP>(s);
-        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        const auto ts = readAt<ISC_TIMESTAMP>(data);
+        const quint64 key = (quint64(quint32(ts.timestamp_date)) << 32) | quint32(ts.timestamp_time);
+        if (const auto found = cache.values.constFind(key); found != cache.values.cend())
+            return *found;
+        if (cache.values.size() >= TimestampCache::kMaxEntries)
+            cache.values.clear();
+        const QDateTime value(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        cache.values.insert(key, value);
+        return value;
     }
     case SQL_BOOLEAN:
-        return m.read<FB_BOOLEAN>(s) != FB_FALSE;
+        return readAt<FB_BOOLEAN>(data) != FB_FALSE;
     default:
         return QVariant();
     }
 }
+
+QVariant decode(const Message &m, const Slot &s, TimestampCache &cache)
+{
+    if (m.isNull(s))
+        return QVariant();
+    return decodeAt(reinterpret_cast<const char *>(m.buffer.data() + s.offset), s, cache);
+}
+
+// The bytes a value takes in a message: a VARCHAR only as long as its text.
+unsigned usedLength(const Message &m, const Slot &s)
+{
+    if (s.type == SQL_VARYING)
+        return sizeof(unsigned short) + readAt<unsigned short>(reinterpret_cast<const char *>(m.buffer.data() + s.offset));
+    return s.length;
+}
+
+constexpr quint32 kNullOffset = 0xFFFFFFFFu;
 
 QMetaType::Type metaTypeOf(const Slot &s)
 {
@@ -230,6 +268,8 @@ struct Statement::State {
     std::vector<ColumnInfo> columns;
     fb::Ref<IResultSet> cursor;
     bool hasRow = false;
+    fb::Status fetchStatus;
+    mutable TimestampCache timestamps;
 
     int nameIndex(const QString &name) const { return static_cast<int>(names.indexOf(name.toUpper())); }
 
@@ -464,7 +504,7 @@ bool Statement::fetch()
         d->hasRow = false;
         return false;
     }
-    const int result = fb::call([&](ThrowStatusWrapper *status) {
+    const int result = fb::call(d->fetchStatus, [&](ThrowStatusWrapper *status) {
         return d->cursor->fetchNext(status, d->output.buffer.data());
     });
     d->hasRow = result == IStatus::RESULT_OK;
@@ -501,10 +541,48 @@ QVariant Statement::value(int index) const
 {
     if (!d->hasRow || index < 0 || index >= columnCount())
         return QVariant();
-    return decode(d->output, d->output.fields[static_cast<std::size_t>(index)]);
+    return decode(d->output, d->output.fields[static_cast<std::size_t>(index)], d->timestamps);
 }
 
 QVariant Statement::value(const QString &name) const { return value(columnIndex(name)); }
+
+// A packed row: one offset per column (kNullOffset for NULL), then each
+// value as the message holds it, a VARCHAR cut to its text.
+QByteArray Statement::packRow() const
+{
+    const auto &fields = d->output.fields;
+    const auto count = fields.size();
+    qsizetype size = static_cast<qsizetype>(count * sizeof(quint32));
+    for (const Slot &s : fields) {
+        if (!d->output.isNull(s))
+            size += usedLength(d->output, s);
+    }
+    QByteArray packed(size, Qt::Uninitialized);
+    char *out = packed.data();
+    auto offset = static_cast<quint32>(count * sizeof(quint32));
+    for (std::size_t i = 0; i < count; ++i) {
+        const Slot &s = fields[i];
+        quint32 at = kNullOffset;
+        if (!d->output.isNull(s)) {
+            at = offset;
+            const unsigned length = usedLength(d->output, s);
+            std::memcpy(out + offset, d->output.buffer.data() + s.offset, length);
+            offset += length;
+        }
+        std::memcpy(out + i * sizeof(quint32), &at, sizeof at);
+    }
+    return packed;
+}
+
+QVariant Statement::unpack(const QByteArray &packed, int index) const
+{
+    if (index < 0 || index >= columnCount())
+        return QVariant();
+    const auto at = readAt<quint32>(packed.constData() + static_cast<std::size_t>(index) * sizeof(quint32));
+    if (at == kNullOffset)
+        return QVariant();
+    return decodeAt(packed.constData() + at, d->output.fields[static_cast<std::size_t>(index)], d->timestamps);
+}
 
 QVariantList Statement::row() const
 {

@@ -61,6 +61,13 @@ public:
     QVariant value(const QString &name) const;
     QVariantList row() const;
 
+    // The current row in a compact form kept by data sets (a few hundred
+    // bytes instead of one object per value), and one value read back from
+    // it. A packed row is read with the statement that packed it, as long
+    // as it stays prepared.
+    QByteArray packRow() const;
+    QVariant unpack(const QByteArray &packed, int index) const;
+
 private:
     struct State;
     std::unique_ptr<State> d;

@@ -29,6 +29,15 @@ char encodeOne(char16_t unit)
 
 QString decode(const char *data, qsizetype length)
 {
+    // Most text has none of the 0x80..0x9F bytes where WIN1252 and Latin-1
+    // differ; Qt's Latin-1 conversion is the fast road for it.
+    bool latin1 = true;
+    for (qsizetype i = 0; i < length && latin1; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        latin1 = byte < 0x80 || byte >= 0xA0;
+    }
+    if (latin1)
+        return QString::fromLatin1(data, length);
     QString text(length, Qt::Uninitialized);
     QChar *out = text.data();
     for (qsizetype i = 0; i < length; ++i) {
