@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/TempFiles.h"
+
 using config::ConfigurationKey;
 
 class ConfigurationTest : public QObject {
@@ -14,12 +16,7 @@ private:
 
     QString writeFile(const QString &name, const QByteArray &contents)
     {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(contents);
-        return path;
+        return testing::writeFile(dir_, name, contents);
     }
 
 private slots:

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/TempFiles.h"
+
 #include <stdexcept>
 
 namespace {
@@ -44,12 +46,7 @@ private:
 
     QString writeConfiguration(const QString &name, const QByteArray &contents)
     {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(contents);
-        return path;
+        return testing::writeFile(dir_, name, contents);
     }
 
 private slots:
