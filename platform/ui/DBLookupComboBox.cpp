@@ -4,9 +4,12 @@
 #include "platform/db/Field.h"
 #include "platform/ui/Guard.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -38,6 +41,29 @@ bool movesThroughEntries(const QKeyEvent *event)
     }
 }
 
+// Drops the list down under the box, a few rows high, as a lookup list
+// does, rather than over it at the height of the screen as some styles do.
+class DropDownStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *dropDownStyle()
+{
+    static QPointer<DropDownStyle> style;
+    if (!style) {
+        style = new DropDownStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 DBLookupComboBox::DBLookupComboBox(QWidget *parent)
@@ -48,6 +74,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
       model_(new QStandardItemModel(this))
 {
     setEditable(false);
+    setStyle(dropDownStyle());
     setModel(model_);
     // Entries come and go with every use: the size must not follow them.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -2,15 +2,16 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -51,6 +52,33 @@ private:
     QPersistentModelIndex above_;
 };
 
+// The desktop's icons, or the style's folder and file icons where the desktop
+// offers none. The icons are made here, in the interface's thread: the
+// model asks for them from its reading thread.
+class IconProvider : public QFileIconProvider {
+public:
+    explicit IconProvider(const QStyle &style)
+        : folder_(style.standardIcon(QStyle::SP_DirIcon)), file_(style.standardIcon(QStyle::SP_FileIcon))
+    {
+    }
+
+    QIcon icon(IconType type) const override
+    {
+        const QIcon own = QFileIconProvider::icon(type);
+        return !own.isNull() ? own : type == File ? file_ : folder_;
+    }
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        const QIcon own = QFileIconProvider::icon(info);
+        return !own.isNull() ? own : info.isDir() ? folder_ : file_;
+    }
+
+private:
+    QIcon folder_;
+    QIcon file_;
+};
+
 } // namespace
 
 QString FolderBrowser::defaultRoot()
@@ -76,6 +104,8 @@ FolderBrowser::FolderBrowser(QWidget *parent)
     // Files as well as folders; broken links are listed too, and cannot be
     // accepted.
     files_->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::System);
+    icons_ = std::make_unique<IconProvider>(*style());
+    files_->setIconProvider(icons_.get());
     files_->setRootPath(QFileInfo(root_).dir().absolutePath());
     tops_ = new TopFolderFilter(*files_, root_, this);
 
@@ -106,7 +136,11 @@ FolderBrowser::FolderBrowser(QWidget *parent)
     resize(340, 400);
 }
 
-FolderBrowser::~FolderBrowser() = default;
+FolderBrowser::~FolderBrowser()
+{
+    // The model may not outlive its icon provider.
+    delete files_;
+}
 
 QModelIndex FolderBrowser::indexOf(const QString &path) const
 {
@@ -142,7 +176,8 @@ void FolderBrowser::acceptCurrent()
 
 void FolderBrowser::centreOnScreen()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    // The screen of the window that owns it, where the user is looking.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     QRect frame = frameGeometry();
@@ -159,8 +194,11 @@ bool FolderBrowser::execute()
     tree_->collapseAll();
     tree_->expand(indexOf(root_));
     tree_->setCurrentIndex(start);
-    tree_->scrollTo(start, QAbstractItemView::PositionAtCenter);
     currentChanged();
+    // Scrolled to once the tree has its size, when the dialog shows.
+    QMetaObject::invokeMethod(
+        this, [this] { tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter); },
+        Qt::QueuedConnection);
     tree_->setFocus(Qt::OtherFocusReason);
     centreOnScreen();
     return exec() == QDialog::Accepted;

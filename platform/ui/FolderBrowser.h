@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
+class QFileIconProvider;
 class QFileSystemModel;
 class QModelIndex;
 class QPushButton;
@@ -46,6 +49,7 @@ private:
 
     QString root_;
     QString chosen_; // absolute path, '/' separators
+    std::unique_ptr<QFileIconProvider> icons_;
     QFileSystemModel *files_;
     QSortFilterProxyModel *tops_;
     QTreeView *tree_;

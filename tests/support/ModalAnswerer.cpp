@@ -42,7 +42,24 @@ void ModalAnswerer::pressButton(QWidget *modal, const QString &buttonText)
             return;
         }
     }
+    // "OK" also names a box's standard OK button, whatever the translation
+    // calls it ("Aceptar" in the error box).
+    if (auto *box = qobject_cast<QMessageBox *>(modal); box && buttonText == QLatin1String("OK")) {
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
+            ok->click();
+            return;
+        }
+    }
     qWarning("ModalAnswerer: no button '%s' in '%s'", qPrintable(buttonText), qPrintable(modal->windowTitle()));
+}
+
+bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && watched == handled_) {
+        watched->removeEventFilter(this);
+        handled_ = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ModalAnswerer::poll()
@@ -61,6 +78,8 @@ void ModalAnswerer::poll()
     }
     seen_.append(seen);
     handled_ = modal;
+    // A kept window shown modally again is a new box to answer.
+    modal->installEventFilter(this);
     auto action = std::move(queue_.front());
     queue_.pop_front();
     action(modal);

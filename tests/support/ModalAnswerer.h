@@ -40,6 +40,9 @@ public:
 
     static void pressButton(QWidget *modal, const QString &buttonText);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void poll();
 

@@ -1,0 +1,295 @@
+#include "platform/ui/DBNavigator.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/MessageBoxes.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QToolButton>
+
+#include <cmath>
+#include <numbers>
+
+namespace ui {
+
+namespace {
+
+using Button = DBNavigator::Button;
+
+constexpr std::array<Button, DBNavigator::kButtonCount> kButtons = {
+    Button::First, Button::Prior, Button::Next,   Button::Last,   Button::Insert,
+    Button::Delete, Button::Edit, Button::Post, Button::Cancel, Button::Refresh};
+
+constexpr int kGlyph = 16; // logical pixels of a glyph
+
+int indexOf(Button which) { return static_cast<int>(which); }
+
+QString objectNameOf(Button which)
+{
+    static const char *const names[] = {"First", "Prior", "Next", "Last", "Insert",
+                                        "Delete", "Edit", "Post", "Cancel", "Refresh"};
+    return QString::fromLatin1(names[indexOf(which)]);
+}
+
+void triangle(QPainter &p, QPointF a, QPointF b, QPointF c)
+{
+    const QPointF points[] = {a, b, c};
+    p.drawPolygon(points, 3);
+}
+
+// The glyphs are drawn here rather than taken from an icon theme, so the bar
+// looks the same on every desktop.
+void drawGlyph(QPainter &p, Button which, const QColor &color)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPen stroke(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (which) {
+    case Button::First:
+        p.drawRect(QRectF(3, 3, 2, 10));
+        triangle(p, {12, 3}, {12, 13}, {6, 8});
+        break;
+    case Button::Prior:
+        triangle(p, {11, 3}, {11, 13}, {5, 8});
+        break;
+    case Button::Next:
+        triangle(p, {5, 3}, {5, 13}, {11, 8});
+        break;
+    case Button::Last:
+        triangle(p, {4, 3}, {4, 13}, {10, 8});
+        p.drawRect(QRectF(11, 3, 2, 10));
+        break;
+    case Button::Insert:
+        p.drawRect(QRectF(7, 3, 2, 10));
+        p.drawRect(QRectF(3, 7, 10, 2));
+        break;
+    case Button::Delete:
+        p.drawRect(QRectF(3, 7, 10, 2));
+        break;
+    case Button::Edit:
+        triangle(p, {3, 12}, {13, 12}, {8, 4});
+        break;
+    case Button::Post: {
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        const QPointF tick[] = {{3.5, 8.5}, {6.5, 11.5}, {12.5, 4.5}};
+        p.drawPolyline(tick, 3);
+        break;
+    }
+    case Button::Cancel:
+        p.setPen(stroke);
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
+    case Button::Refresh: {
+        // Three quarters of a circle with an arrowhead where it ends.
+        const QPointF centre(8, 8.5);
+        const double radius = 4.5;
+        const double start = 60, span = 270; // degrees, counter-clockwise
+        QPen arc(color, 1.8, Qt::SolidLine, Qt::FlatCap);
+        p.setPen(arc);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                  static_cast<int>(start * 16), static_cast<int>(span * 16));
+        const double end = (start + span) * std::numbers::pi / 180;
+        const QPointF radial(std::cos(end), -std::sin(end));
+        const QPointF ahead(-std::sin(end), -std::cos(end)); // direction of travel
+        const QPointF tip = centre + radial * radius;
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        triangle(p, tip + ahead * 3.2, tip + radial * 2.8, tip - radial * 2.8);
+        break;
+    }
+    }
+}
+
+QPixmap glyphPixmap(Button which, const QColor &color)
+{
+    constexpr qreal ratio = 2; // sharp on high-density screens too
+    QPixmap pixmap(static_cast<int>(kGlyph * ratio), static_cast<int>(kGlyph * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    drawGlyph(p, which, color);
+    return pixmap;
+}
+
+QIcon glyphIcon(Button which)
+{
+    QColor color(0x1c, 0x2b, 0x4f);
+    if (which == Button::Post)
+        color = QColor(0x1d, 0x6e, 0x1d);
+    else if (which == Button::Cancel)
+        color = QColor(0xa8, 0x1e, 0x1e);
+    QIcon icon;
+    icon.addPixmap(glyphPixmap(which, color), QIcon::Normal);
+    icon.addPixmap(glyphPixmap(which, QColor(0xa6, 0xa6, 0xa6)), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace
+
+class DBNavigator::Link : public db::DataLink {
+public:
+    explicit Link(DBNavigator &owner) : owner_(owner) {}
+    void dataEvent(db::DataEvent event, db::Field *) override
+    {
+        switch (event) {
+        case db::DataEvent::FieldChanged:
+        case db::DataEvent::UpdateRecord:
+        case db::DataEvent::CheckBrowseMode:
+            return;
+        default:
+            owner_.updateButtons();
+        }
+    }
+
+private:
+    DBNavigator &owner_;
+};
+
+DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_unique<Link>(*this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (Button which : kButtons) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(objectNameOf(which));
+        b->setIcon(glyphIcon(which));
+        b->setIconSize(QSize(kGlyph, kGlyph));
+        b->setToolTip(hint(which));
+        b->setAccessibleName(hint(which));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setMinimumSize(20, 18);
+        connect(b, &QToolButton::clicked, this, [this, which] { click(which); });
+        layout->addWidget(b);
+        buttons_[static_cast<std::size_t>(indexOf(which))] = b;
+    }
+    updateButtons();
+}
+
+DBNavigator::~DBNavigator() = default;
+
+QString DBNavigator::hint(Button which)
+{
+    switch (which) {
+    case Button::First: return QStringLiteral("Primer registro");
+    case Button::Prior: return QStringLiteral("Registro anterior");
+    case Button::Next: return QStringLiteral("Siguiente registro");
+    case Button::Last: return QStringLiteral("Último registro");
+    case Button::Insert: return QStringLiteral("Insertar registro");
+    case Button::Delete: return QStringLiteral("Borrar registro");
+    case Button::Edit: return QStringLiteral("Editar regisro");
+    case Button::Post: return QStringLiteral("Validar");
+    case Button::Cancel: return QStringLiteral("Cancelar");
+    case Button::Refresh: return QStringLiteral("Refrescar datos");
+    }
+    return {};
+}
+
+void DBNavigator::setDataSource(db::DataSource *source)
+{
+    link_->setSource(source);
+    updateButtons();
+}
+
+db::DataSource *DBNavigator::dataSource() const { return link_->source(); }
+
+db::DataSet *DBNavigator::dataSet() const { return link_->source() ? link_->source()->dataSet() : nullptr; }
+
+void DBNavigator::setVisibleButtons(const QList<Button> &visible)
+{
+    for (Button which : kButtons)
+        button(which)->setVisible(visible.contains(which));
+    updateGeometry();
+}
+
+void DBNavigator::setShowHint(bool show)
+{
+    for (Button which : kButtons)
+        button(which)->setToolTip(show ? hint(which) : QString());
+}
+
+QToolButton *DBNavigator::button(Button which) const { return buttons_[static_cast<std::size_t>(indexOf(which))]; }
+
+QSize DBNavigator::sizeHint() const
+{
+    int shown = 0;
+    for (QToolButton *b : buttons_)
+        shown += b->isVisibleTo(this) ? 1 : 0;
+    return {24 * std::max(shown, 1), 25};
+}
+
+void DBNavigator::click(Button which)
+{
+    const QPointer<DBNavigator> self(this); // the hook may close the window
+    guard([this, which] {
+        perform(which);
+        if (onClick)
+            onClick(which);
+    });
+    // A refused action may have left the data set where it was without any
+    // event: show its state as it is.
+    if (self)
+        updateButtons();
+}
+
+void DBNavigator::perform(Button which)
+{
+    db::DataSet *set = dataSet();
+    if (!set)
+        return;
+    switch (which) {
+    case Button::First: set->first(); break;
+    case Button::Prior: set->prior(); break;
+    case Button::Next: set->next(); break;
+    case Button::Last: set->last(); break;
+    case Button::Insert: set->insert(); break;
+    case Button::Delete:
+        if (confirmDelete())
+            set->deleteRecord();
+        break;
+    case Button::Edit: set->edit(); break;
+    case Button::Post: set->post(); break;
+    case Button::Cancel: set->cancel(); break;
+    case Button::Refresh: set->refreshRecord(); break;
+    }
+}
+
+void DBNavigator::updateButtons()
+{
+    const db::DataSet *set = dataSet();
+    const bool active = set && set->active();
+    bool atFirst = true, atLast = true, empty = true, editing = false;
+    if (active) {
+        empty = set->isEmpty();
+        editing = set->editing();
+        // bof and eof are what the last move found; while a record is begun
+        // they may describe the rows before it, so the position decides.
+        const bool settled = !editing;
+        atFirst = empty || set->recNo() <= 0 || (settled && set->bof());
+        atLast = empty || (set->allFetched() && set->recNo() >= set->recordCount() - 1) || (settled && set->eof());
+    }
+    const auto enable = [this](Button which, bool on) { button(which)->setEnabled(on); };
+    enable(Button::First, active && !atFirst);
+    enable(Button::Prior, active && !atFirst);
+    enable(Button::Next, active && !atLast);
+    enable(Button::Last, active && !atLast);
+    enable(Button::Insert, active);
+    enable(Button::Delete, active && !empty);
+    enable(Button::Edit, active && !editing);
+    enable(Button::Post, active && editing);
+    enable(Button::Cancel, active && editing);
+    enable(Button::Refresh, active);
+}
+
+} // namespace ui
