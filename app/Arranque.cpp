@@ -1,0 +1,38 @@
+#include "app/Arranque.h"
+
+#include "app/Uinstalaciones.h"
+#include "data/UDatos.h"
+#include "platform/config/MachineSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/LoginDialog.h"
+
+#include <QApplication>
+
+int ejecutarVoltaneraIEE(int &argc, char **argv)
+{
+    ui::Application application(argc, argv);
+    return ejecutarVoltaneraIEE();
+}
+
+int ejecutarVoltaneraIEE()
+{
+    // The main window first: its creation reads the settings, and the data
+    // module's first move already writes into its sent box.
+    TFinstalacion Finstalacion;
+    Finstalacion.setObjectName(QStringLiteral("Finstalacion"));
+    ui::guard([&] { Finstalacion.FormCreate(); });
+
+    TDatos Datos(Finstalacion.settings(), Finstalacion, ui::loginPrompt(), config::readPasswordKey());
+    bool conectado = false;
+    ui::guard([&] { conectado = Datos.DataModuleCreate(); });
+    if (!conectado)
+        return 0;
+
+    Finstalacion.bindData(Datos);
+    Finstalacion.show();
+    Finstalacion.focusExpediente();
+    const int resultado = QApplication::exec();
+    Datos.DataModuleDestroy();
+    return resultado;
+}

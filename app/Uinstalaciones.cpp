@@ -1,0 +1,330 @@
+#include "app/Uinstalaciones.h"
+
+#include "data/UDatos.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Caption.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBLookupComboBox.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/FolderBrowser.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSinRegistro = QStringLiteral("No ha podido encontrar el registro de la base de datos");
+const QColor kVerde(72, 126, 22);
+const QColor kNaranja(255, 124, 6);
+const QColor kAmarillo(255, 255, 4);
+
+void pintarFondo(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+TFinstalacion::TFinstalacion(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("VOLTANERA - Instalaciones Eléctricas de Enlace"));
+    setFixedSize(919, 666);
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    StBrowser1 = new ui::FolderBrowser(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(crearCabecera());
+
+    auto *Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(76);
+    pintarFondo(Panel2, kVerde);
+    crearBanda(Panel2);
+    layout->addWidget(Panel2);
+
+    auto *GroupBox1 = new QGroupBox(QStringLiteral("Localización"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFixedHeight(90);
+    pintarFondo(GroupBox1, kVerde);
+    crearLocalizacion(GroupBox1);
+    layout->addWidget(GroupBox1);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    QFont tabs = font();
+    tabs.setBold(true);
+    PageControl1->tabBar()->setFont(tabs);
+    PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { color: rgb(255, 124, 6); }"));
+    const struct {
+        const char *name;
+        const char *caption;
+        void (TFinstalacion::*build)(QWidget *);
+    } paginas[] = {
+        {"TabSheet1", "   &Datos de la instalación   ", &TFinstalacion::crearPaginaDatos},
+        {"TabSheet2", "   Cojuntos de &Medida/Armarios   ", &TFinstalacion::crearPaginaArmarios},
+        {"TabSheet3", "   Derivaciones &Individuales   ", &TFinstalacion::crearPaginaDerivaciones},
+        {"TabSheet4", "Archivos &Adjuntos", &TFinstalacion::crearPaginaAdjuntos},
+    };
+    for (const auto &pagina : paginas) {
+        auto *page = new QWidget(PageControl1);
+        page->setObjectName(QString::fromLatin1(pagina.name));
+        (this->*pagina.build)(page);
+        PageControl1->addTab(page, QString::fromUtf8(pagina.caption));
+    }
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { ui::guard([&] { PageControl1Change(index); }); });
+    layout->addWidget(PageControl1, 1);
+}
+
+TFinstalacion::~TFinstalacion() = default;
+
+QToolButton *TFinstalacion::botonIcono(const QString &name, const QString &hint, const QIcon &icon)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setIcon(icon);
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QWidget *TFinstalacion::crearCabecera()
+{
+    auto *Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(39);
+    pintarFondo(Panel1, Qt::white);
+    auto *bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(4, 2, 4, 2);
+    bar->setSpacing(4);
+
+    DBNavigator1 = new ui::DBNavigator(Panel1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    bar->addWidget(DBNavigator1);
+
+    QStyle *style = QApplication::style();
+    SpeedButton7 = botonIcono(QStringLiteral("SpeedButton7"), QStringLiteral("Copiar instalación"),
+                              style->standardIcon(QStyle::SP_FileLinkIcon));
+    SpeedButton2 = botonIcono(QStringLiteral("SpeedButton2"), QStringLiteral("Búsqueda de instalaciones"),
+                              style->standardIcon(QStyle::SP_FileDialogContentsView));
+    Imprimir = botonIcono(QStringLiteral("Imprimir"), QStringLiteral("Imprimir"),
+                          style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    email = botonIcono(QStringLiteral("email"), QStringLiteral("E-mail"),
+                       style->standardIcon(QStyle::SP_ArrowForward));
+    for (QToolButton *button : {SpeedButton7, SpeedButton2, Imprimir, email})
+        bar->addWidget(button);
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton7Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
+    connect(Imprimir, &QToolButton::clicked, this, [this] { ui::guard([this] { ImprimirClick(); }); });
+    connect(email, &QToolButton::clicked, this, [this] { ui::guard([this] { emailClick(); }); });
+
+    CBenviado = new QCheckBox(QStringLiteral("ENVIADO"), Panel1);
+    CBenviado->setObjectName(QStringLiteral("CBenviado"));
+    QFont enviado = font();
+    enviado.setPointSize(12);
+    CBenviado->setFont(enviado);
+    CBenviado->setFocusPolicy(Qt::ClickFocus);
+    connect(CBenviado, &QCheckBox::clicked, this, [this] { ui::guard([this] { CBenviadoClick(); }); });
+    bar->addSpacing(12);
+    bar->addWidget(CBenviado);
+    bar->addSpacing(12);
+
+    DBEdit2 = new ui::DBEdit(Panel1);
+    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    QFont expediente(QStringLiteral("Arial"), 10);
+    expediente.setBold(true);
+    DBEdit2->setFont(expediente);
+    DBEdit2->setFixedWidth(110);
+    DBEdit2->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(255, 255, 4); }"));
+    auto *Label2 = ui::captionFor(DBEdit2, QStringLiteral("Expediente:"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    auto *expedienteBox = new QVBoxLayout;
+    expedienteBox->setSpacing(0);
+    expedienteBox->addWidget(Label2);
+    expedienteBox->addWidget(DBEdit2);
+    bar->addLayout(expedienteBox);
+
+    DBEdit1 = new ui::DBEdit(Panel1);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setReadOnly(true);
+    DBEdit1->setFocusPolicy(Qt::NoFocus);
+    DBEdit1->setFixedWidth(60);
+    DBEdit1->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(212, 208, 200); }"));
+    auto *Label1 = ui::captionFor(DBEdit1, QStringLiteral("Identificador:"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(QFont(QStringLiteral("Arial"), 7));
+    auto *idBox = new QVBoxLayout;
+    idBox->setSpacing(0);
+    idBox->addWidget(Label1);
+    idBox->addWidget(DBEdit1);
+    bar->addLayout(idBox);
+    bar->addStretch(1);
+
+    SpeedButton6 = botonIcono(QStringLiteral("SpeedButton6"), QStringLiteral("Acerca de Voltanera I.E.E."),
+                              style->standardIcon(QStyle::SP_MessageBoxInformation));
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton6Click(); }); });
+    bar->addWidget(SpeedButton6);
+
+    BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Cerrar"), Panel1);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setFocusPolicy(Qt::NoFocus);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn1Click(); }); });
+    bar->addWidget(BitBtn1);
+
+    alEnlazar([this](TDatos &datos) {
+        DBNavigator1->setDataSource(&datos.Sinstalacion);
+        DBEdit2->bind(&datos.Sinstalacion, QStringLiteral("EXPEDIENTE"));
+        DBEdit1->bind(&datos.Sinstalacion, QStringLiteral("ID"));
+    });
+    return Panel1;
+}
+
+// --- start and end ----------------------------------------------------------------
+
+void TFinstalacion::FormCreate()
+{
+    PageControl1->setCurrentIndex(0);
+    const auto key = config::ConfigurationKey::open();
+    if (!key)
+        return; // no configuration: the connection then fails with an empty path
+    settings_ = config::readMachineSettings(*key);
+    if (settings_.Basededatos.isEmpty())
+        throw platform::Error(kSinRegistro);
+}
+
+void TFinstalacion::bindData(TDatos &datos)
+{
+    datos_ = &datos;
+    for (const auto &enlace : enlaces_)
+        enlace(datos);
+}
+
+void TFinstalacion::closeEvent(QCloseEvent *event)
+{
+    // Closing ends the program at once; the data module posts what is
+    // pending as it goes.
+    event->accept();
+}
+
+void TFinstalacion::BitBtn1Click() { close(); }
+
+// --- InstallationView ------------------------------------------------------------------
+
+bool TFinstalacion::sentChecked() const { return CBenviado->isChecked(); }
+
+void TFinstalacion::showSent(bool sent)
+{
+    CBenviado->setChecked(sent);
+    QFont weight = CBenviado->font();
+    weight.setBold(sent);
+    CBenviado->setFont(weight);
+}
+
+void TFinstalacion::focusExpediente() { DBEdit2->setFocus(Qt::OtherFocusReason); }
+
+void TFinstalacion::showDetailWindow(const QString &name)
+{
+    // The cabinet and derivation windows come with their own unit; until a
+    // window of that name exists there is nothing to show.
+    if (QWidget *window = ui::findWindow(name))
+        ui::showModal(window);
+}
+
+void TFinstalacion::showMessage(const QString &text) { ui::showMessage(text); }
+
+void TFinstalacion::showError(const QString &text) { ui::showErrorBox(text); }
+
+// --- handlers ----------------------------------------------------------------------------
+
+void TFinstalacion::CBenviadoClick()
+{
+    // Only the user's own click or space bar: the data layer sets the box
+    // on every move without this handler.
+    if (!CBenviado->hasFocus() || !datos_)
+        return;
+    TDatos &datos = *datos_;
+    datos.CambiandoEnviado = true;
+    try {
+        if (!datos.DSinstalacion.editing())
+            datos.DSinstalacion.edit();
+        datos.DSinstalacionENVIADO->setValue(CBenviado->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+        datos.DSinstalacion.post();
+    } catch (...) {
+        datos.CambiandoEnviado = false;
+        throw;
+    }
+    datos.CambiandoEnviado = false;
+    focusExpediente();
+}
+
+void TFinstalacion::PageControl1Change(int index)
+{
+    static const char *const grids[] = {nullptr, "DBGrid1", "DBGrid2", "DBGrid3"};
+    if (index <= 0 || index >= 4)
+        return;
+    if (auto *grid = findChild<QWidget *>(QString::fromLatin1(grids[index])))
+        grid->setFocus(Qt::OtherFocusReason);
+}
+
+void TFinstalacion::DBEdit3KeyPress(QChar &key)
+{
+    if (key == QLatin1Char('.'))
+        key = QLatin1Char(',');
+}
+
+void TFinstalacion::DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEvent *event, bool &)
+{
+    if (event->key() != Qt::Key_Delete || !list->field())
+        return;
+    db::DataSet &dataSet = list->field()->dataSet();
+    if (!dataSet.editing())
+        dataSet.edit();
+    if (db::Field *key = list->field()->keyField())
+        key->clear();
+}
+
+void TFinstalacion::SpeedButton7Click()
+{
+    // The copy of an installation comes with its own change.
+}
+
+void TFinstalacion::SpeedButton2Click()
+{
+    if (datos_)
+        datos_->GrabarPendientes();
+}
+
+void TFinstalacion::ImprimirClick()
+{
+    if (datos_)
+        datos_->GrabarPendientes();
+}
+
+void TFinstalacion::emailClick()
+{
+    if (datos_)
+        datos_->GrabarPendientes();
+}
+
+void TFinstalacion::SpeedButton6Click() {}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "data/InstallationView.h"
+#include "platform/config/MachineSettings.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TDatos;
+
+namespace ui {
+class DBEdit;
+class DBLookupComboBox;
+class DBNavigator;
+class FolderBrowser;
+} // namespace ui
+
+// The main window: one installation at a time, the header bar with the
+// record navigation and the commands, the band, the location group and the
+// four pages. It holds no data of its own; its controls are bound to the
+// data module, which reaches it back through InstallationView.
+class TFinstalacion : public QWidget, public InstallationView {
+    Q_OBJECT
+public:
+    explicit TFinstalacion(QWidget *parent = nullptr);
+    ~TFinstalacion() override;
+
+    // Reads the machine's settings (once per run) and selects the first page.
+    void FormCreate();
+    const config::MachineSettings &settings() const { return settings_; }
+
+    // Binds every control to the data module, once it exists.
+    void bindData(TDatos &datos);
+
+    // InstallationView: what the data module's rules need of this window.
+    bool sentChecked() const override;
+    void showSent(bool sent) override;
+    void focusExpediente() override;
+    void showDetailWindow(const QString &name) override;
+    void showMessage(const QString &text) override;
+    void showError(const QString &text) override;
+
+    // Handlers.
+    void CBenviadoClick();
+    void PageControl1Change(int index);
+    void DBEdit3KeyPress(QChar &key);
+    void DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEvent *event, bool &handled);
+    void SpeedButton7Click();
+    void SpeedButton2Click();
+    void ImprimirClick();
+    void emailClick();
+    void SpeedButton6Click();
+    void BitBtn1Click();
+
+    // Header bar.
+    ui::DBNavigator *DBNavigator1 = nullptr;
+    QToolButton *SpeedButton7 = nullptr;
+    QToolButton *SpeedButton2 = nullptr;
+    QToolButton *Imprimir = nullptr;
+    QToolButton *email = nullptr;
+    QCheckBox *CBenviado = nullptr;
+    ui::DBEdit *DBEdit2 = nullptr;
+    ui::DBEdit *DBEdit1 = nullptr;
+    QToolButton *SpeedButton6 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    ui::FolderBrowser *StBrowser1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Each region is built by its own file; a builder creates its controls
+    // and registers how they bind to the data module (run by bindData).
+    QWidget *crearCabecera();
+    void crearBanda(QWidget *Panel2);                 // Uinstalaciones_banda.cpp
+    void crearLocalizacion(QWidget *GroupBox1);       // Uinstalaciones_banda.cpp
+    void crearPaginaDatos(QWidget *TabSheet1);        // Uinstalaciones_datos.cpp
+    void crearPaginaArmarios(QWidget *TabSheet2);     // Uinstalaciones_detalles.cpp
+    void crearPaginaDerivaciones(QWidget *TabSheet3); // Uinstalaciones_detalles.cpp
+    void crearPaginaAdjuntos(QWidget *TabSheet4);     // Uinstalaciones_adjuntos.cpp
+    void alEnlazar(std::function<void(TDatos &)> enlace) { enlaces_.push_back(std::move(enlace)); }
+    QToolButton *botonIcono(const QString &name, const QString &hint, const QIcon &icon);
+
+    config::MachineSettings settings_;
+    TDatos *datos_ = nullptr;
+    std::vector<std::function<void(TDatos &)>> enlaces_;
+};

@@ -1,0 +1,83 @@
+#include "platform/ui/TextKeys.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+
+namespace ui {
+
+TextKey classifyKey(const QKeyEvent *event)
+{
+    static const std::pair<QKeySequence::StandardKey, TextKey> standard[] = {
+        {QKeySequence::Undo, TextKey::Undo},
+        {QKeySequence::Redo, TextKey::Redo},
+        {QKeySequence::Cut, TextKey::Cut},
+        {QKeySequence::Paste, TextKey::Paste},
+        {QKeySequence::DeleteStartOfWord, TextKey::DeleteStartOfWord},
+        {QKeySequence::DeleteEndOfWord, TextKey::DeleteEndOfWord},
+        {QKeySequence::DeleteEndOfLine, TextKey::DeleteEndOfLine},
+        {QKeySequence::DeleteCompleteLine, TextKey::DeleteCompleteLine},
+        {QKeySequence::Delete, TextKey::Delete},
+    };
+    for (const auto &[sequence, key] : standard) {
+        if (event->matches(sequence))
+            return key;
+    }
+    if (event->key() == Qt::Key_Backspace)
+        return TextKey::Backspace;
+    if (event->key() == Qt::Key_Delete)
+        return TextKey::Delete;
+
+    // As the toolkit's own edits decide: printable text, not a Ctrl shortcut.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)
+        || modifiers.testFlag(Qt::MetaModifier))
+        return TextKey::Other;
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        return TextKey::Typing;
+    return TextKey::Other;
+}
+
+QString applyKeyHook(const std::function<void(QChar &)> &hook, const QString &typed)
+{
+    if (!hook)
+        return typed;
+    QString result;
+    result.reserve(typed.size());
+    for (QChar c : typed) {
+        hook(c);
+        if (!c.isNull())
+            result.append(c);
+    }
+    return result;
+}
+
+void rerouteEditActions(QMenu *menu, const char *context, const std::function<void(TextKey)> &perform)
+{
+    // The toolkit's own wording of each entry; newer versions also name them.
+    static const struct {
+        const char *text;
+        const char *objectName;
+        TextKey key;
+    } entries[] = {
+        {"&Undo", "edit-undo", TextKey::Undo},       {"&Redo", "edit-redo", TextKey::Redo},
+        {"Cu&t", "edit-cut", TextKey::Cut},          {"&Paste", "edit-paste", TextKey::Paste},
+        {"Delete", "edit-delete", TextKey::Delete},
+    };
+    for (QAction *action : menu->actions()) {
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+        for (const auto &entry : entries) {
+            if (action->objectName() != QLatin1String(entry.objectName)
+                && text != QCoreApplication::translate(context, entry.text))
+                continue;
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, menu, [perform, key = entry.key] { perform(key); });
+            break;
+        }
+    }
+}
+
+} // namespace ui

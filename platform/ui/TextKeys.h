@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QMenu;
+
+namespace ui {
+
+// The keys of a data-bound text control sorted by what they do to the text:
+// the control puts its data set into edit mode before a key that changes the
+// text, and lets every other key through untouched. Shared by DBEdit and
+// DBMemo.
+enum class TextKey {
+    Other,             // moves, selects, copies: the text stays
+    Typing,            // inserts the key's text
+    Backspace,         // erases before the cursor, or the selection
+    Delete,            // erases after the cursor, or the selection
+    DeleteStartOfWord,
+    DeleteEndOfWord,
+    DeleteEndOfLine,
+    DeleteCompleteLine,
+    Cut,
+    Paste,
+    Undo,
+    Redo,
+};
+
+TextKey classifyKey(const QKeyEvent *event);
+
+// Runs a window's key hook on each typed character; a character the hook
+// turns into null is dropped.
+QString applyKeyHook(const std::function<void(QChar &)> &hook, const QString &typed);
+
+// Points the text-changing actions of a standard context menu (undo, redo,
+// cut, paste, delete) at the control's own handling, so that they enter edit
+// mode first exactly as the keys do. The actions are known by their text in
+// the toolkit's translation context that built the menu ("QLineEdit",
+// "QWidgetTextControl"); other actions are left as they are.
+void rerouteEditActions(QMenu *menu, const char *context, const std::function<void(TextKey)> &perform);
+
+} // namespace ui
