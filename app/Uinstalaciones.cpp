@@ -304,11 +304,6 @@ void TFinstalacion::DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEve
         key->clear();
 }
 
-void TFinstalacion::SpeedButton7Click()
-{
-    // The copy of an installation comes with its own change.
-}
-
 void TFinstalacion::SpeedButton2Click()
 {
     if (datos_)

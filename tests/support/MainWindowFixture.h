@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/Uinstalaciones.h"
+#include "data/UDatos.h"
+#include "tests/support/TestDatabase.h"
+
+#include <memory>
+
+namespace testing {
+
+// The real main window over a data module started on a fresh copy of a
+// template database, as the program starts them (the login answered as
+// SYSDBA), shown and bound.
+struct MainWindowFixture {
+    explicit MainWindowFixture(TestDatabase::Contents contents = TestDatabase::Contents::Demo);
+    ~MainWindowFixture();
+
+    TestDatabase database;
+    std::unique_ptr<TFinstalacion> window;
+    std::unique_ptr<TDatos> datos;
+    bool started = false;
+
+    template <typename T>
+    T *control(const QString &name) const
+    {
+        return window->findChild<T *>(name);
+    }
+
+    // Saves a picture of the window under the tests' output folder.
+    void screenshot(const QString &name) const;
+};
+
+} // namespace testing
