@@ -2,6 +2,7 @@
 
 #include "data/InstallationView.h"
 #include "platform/config/MachineSettings.h"
+#include "platform/ui/DBNavigator.h" // its Button names the detail pages' navigator handlers
 
 #include <QWidget>
 
@@ -18,6 +19,7 @@ class TDatos;
 
 namespace ui {
 class DBEdit;
+class DBGrid;
 class DBLookupComboBox;
 class DBNavigator;
 class FolderBrowser;
@@ -59,6 +61,17 @@ public:
     void emailClick();
     void SpeedButton6Click();
     void BitBtn1Click();
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+    void DBLookupComboBox16Enter();
+    void DBLookupComboBox18Enter();
+    void DBNavigator2Click(ui::DBNavigator::Button button);
+    void DBNavigator3Click(ui::DBNavigator::Button button);
+    void DBGrid1DblClick();
+    void DBGrid2DblClick();
+    void DBGrid2KeyPress(ui::DBGrid *grid, QChar &key);
+    void SpeedButton4Click();
+    void SpeedButton5Click();
 
     // Header bar.
     ui::DBNavigator *DBNavigator1 = nullptr;

@@ -1,6 +1,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include "platform/ui/Application.h"
+#include "tests/support/ModalAnswerer.h"
 
 #include <QDir>
 #include <QTest>
@@ -30,8 +31,15 @@ MainWindowFixture::MainWindowFixture(TestDatabase::Contents contents) : database
 
 MainWindowFixture::~MainWindowFixture()
 {
+    // A test that leaves a record pending sees its post at the end; a box it
+    // raises is answered here rather than left to hang the run.
+    ModalAnswerer answer;
+    for (int i = 0; i < 3; ++i)
+        answer.press(QStringLiteral("OK"));
     if (started)
         datos->DataModuleDestroy();
+    for (const QString &text : answer.texts())
+        qWarning("box at the end of the test: %s", qPrintable(text));
     ui::destroyOwnedWindows();
     window.reset();
     datos.reset();
