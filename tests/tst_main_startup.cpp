@@ -33,7 +33,7 @@ std::function<void(QWidget *)> login(const QString &password, QString *userSeen 
         if (userSeen)
             *userSeen = dialog->userNameEdit()->text();
         if (passwordFocused)
-            *passwordFocused = dialog->passwordEdit()->hasFocus();
+            *passwordFocused = dialog->focusWidget() == dialog->passwordEdit();
         if (password.isNull()) {
             dialog->reject();
             return;
