@@ -35,22 +35,9 @@ void DBCheckBox::setValueUnchecked(const QString &value)
 
 void DBCheckBox::dataEvent(db::DataEvent event, db::Field *changed)
 {
-    switch (event) {
-    case db::DataEvent::ActiveChanged:
-    case db::DataEvent::Scrolled:
-    case db::DataEvent::RecordChanged:
-    case db::DataEvent::StateChanged:
+    // A click stores at once: nothing is ever pending here.
+    if (changesShownValue(event, changed, field()))
         showField();
-        break;
-    case db::DataEvent::FieldChanged:
-        if (!changed || changed == field())
-            showField();
-        break;
-    case db::DataEvent::LayoutChanged:
-    case db::DataEvent::UpdateRecord:
-    case db::DataEvent::CheckBrowseMode:
-        break; // a click stores at once: nothing is pending
-    }
 }
 
 void DBCheckBox::showField()

@@ -67,34 +67,11 @@ bool DBEdit::masked() const { return field() && !mask().isEmpty(); }
 
 void DBEdit::dataEvent(db::DataEvent event, db::Field *changed)
 {
-    switch (event) {
-    case db::DataEvent::ActiveChanged:
-    case db::DataEvent::Scrolled:
-    case db::DataEvent::RecordChanged:
-        if (storing_)
-            return;
-        modified_ = false;
+    switch (textEventAction(event, changed, field(), modified_, storing_)) {
+    case TextEventAction::Show:
         showField();
         break;
-    case db::DataEvent::StateChanged:
-        if (!storing_ && !modified_)
-            showField();
-        break;
-    case db::DataEvent::FieldChanged:
-        if (storing_)
-            return;
-        // A rule that changes this field wins over what was typed; a change of
-        // another field only matters to a field computed from it.
-        if (!changed || changed == field()) {
-            modified_ = false;
-            showField();
-        } else if (!modified_) {
-            showField();
-        }
-        break;
-    case db::DataEvent::UpdateRecord:
-        if (!modified_)
-            return;
+    case TextEventAction::Store:
         try {
             store();
         } catch (...) {
@@ -104,8 +81,7 @@ void DBEdit::dataEvent(db::DataEvent event, db::Field *changed)
         }
         showField();
         break;
-    case db::DataEvent::LayoutChanged:
-    case db::DataEvent::CheckBrowseMode:
+    case TextEventAction::None:
         break;
     }
 }

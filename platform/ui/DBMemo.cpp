@@ -46,37 +46,15 @@ bool DBMemo::editable() const { return !isReadOnly() && link_.canModify(); }
 
 void DBMemo::dataEvent(db::DataEvent event, db::Field *changed)
 {
-    switch (event) {
-    case db::DataEvent::ActiveChanged:
-    case db::DataEvent::Scrolled:
-    case db::DataEvent::RecordChanged:
-        if (storing_)
-            return;
-        modified_ = false;
+    switch (textEventAction(event, changed, field(), modified_, storing_)) {
+    case TextEventAction::Show:
         showField();
         break;
-    case db::DataEvent::StateChanged:
-        if (!storing_ && !modified_)
-            showField();
+    case TextEventAction::Store:
+        store();
+        showField();
         break;
-    case db::DataEvent::FieldChanged:
-        if (storing_)
-            return;
-        if (!changed || changed == field()) {
-            modified_ = false;
-            showField();
-        } else if (!modified_) {
-            showField();
-        }
-        break;
-    case db::DataEvent::UpdateRecord:
-        if (modified_) {
-            store();
-            showField();
-        }
-        break;
-    case db::DataEvent::LayoutChanged:
-    case db::DataEvent::CheckBrowseMode:
+    case TextEventAction::None:
         break;
     }
 }

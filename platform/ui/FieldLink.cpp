@@ -51,4 +51,22 @@ void FieldLink::dataEvent(db::DataEvent event, db::Field *changed)
         listener_(event, changed);
 }
 
+bool changesShownValue(db::DataEvent event, const db::Field *changed, const db::Field *own)
+{
+    switch (event) {
+    case db::DataEvent::ActiveChanged:
+    case db::DataEvent::Scrolled:
+    case db::DataEvent::RecordChanged:
+    case db::DataEvent::StateChanged:
+        return true;
+    case db::DataEvent::FieldChanged:
+        return !changed || changed == own;
+    case db::DataEvent::LayoutChanged:
+    case db::DataEvent::UpdateRecord:
+    case db::DataEvent::CheckBrowseMode:
+        break; // nothing is pending in such a control
+    }
+    return false;
+}
+
 } // namespace ui

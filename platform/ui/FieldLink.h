@@ -43,4 +43,8 @@ private:
     QString fieldName_;
 };
 
+// Whether an event changes what a control that stores at once (a check box,
+// a radio group) shows for its field `own`.
+bool changesShownValue(db::DataEvent event, const db::Field *changed, const db::Field *own);
+
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/TextKeys.h"
 
+#include "platform/db/DataSource.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -78,6 +80,38 @@ void rerouteEditActions(QMenu *menu, const char *context, const std::function<vo
             break;
         }
     }
+}
+
+TextEventAction textEventAction(db::DataEvent event, const db::Field *changed, const db::Field *own, bool &modified,
+                                bool storing)
+{
+    switch (event) {
+    case db::DataEvent::ActiveChanged:
+    case db::DataEvent::Scrolled:
+    case db::DataEvent::RecordChanged:
+        if (storing)
+            return TextEventAction::None;
+        modified = false;
+        return TextEventAction::Show;
+    case db::DataEvent::StateChanged:
+        return !storing && !modified ? TextEventAction::Show : TextEventAction::None;
+    case db::DataEvent::FieldChanged:
+        if (storing)
+            return TextEventAction::None;
+        // A rule that changes this field wins over what was typed; a change of
+        // another field only matters to a field computed from it.
+        if (!changed || changed == own) {
+            modified = false;
+            return TextEventAction::Show;
+        }
+        return modified ? TextEventAction::None : TextEventAction::Show;
+    case db::DataEvent::UpdateRecord:
+        return modified ? TextEventAction::Store : TextEventAction::None;
+    case db::DataEvent::LayoutChanged:
+    case db::DataEvent::CheckBrowseMode:
+        break;
+    }
+    return TextEventAction::None;
 }
 
 } // namespace ui

@@ -5,6 +5,11 @@
 
 #include <functional>
 
+namespace db {
+class Field;
+enum class DataEvent;
+} // namespace db
+
 class QKeyEvent;
 class QMenu;
 
@@ -41,5 +46,14 @@ QString applyKeyHook(const std::function<void(QChar &)> &hook, const QString &ty
 // the toolkit's translation context that built the menu ("QLineEdit",
 // "QWidgetTextControl"); other actions are left as they are.
 void rerouteEditActions(QMenu *menu, const char *context, const std::function<void(TextKey)> &perform);
+
+// What a text control bound to a field does with an event of its data set.
+// While the user's change is pending it keeps it on screen, unless a rule
+// changed this very field; otherwise it shows the field again. Before a post
+// (UpdateRecord) it writes the pending change. `modified` is the control's
+// pending-change flag, cleared when the field's value wins.
+enum class TextEventAction { None, Show, Store };
+TextEventAction textEventAction(db::DataEvent event, const db::Field *changed, const db::Field *own, bool &modified,
+                                bool storing);
 
 } // namespace ui
