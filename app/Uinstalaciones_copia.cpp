@@ -1,4 +1,25 @@
 // The copy of an installation (header button SpeedButton7).
 #include "app/Uinstalaciones.h"
 
-void TFinstalacion::SpeedButton7Click() {}
+#include "data/UDatos.h"
+#include "platform/ui/MessageBoxes.h"
+
+void TFinstalacion::SpeedButton7Click()
+{
+    if (!datos_ || !ui::askYesNo(QStringLiteral("¿Desea copiar la instalación actual a una nueva?"),
+                                 QStringLiteral("Confirmación")))
+        return;
+    TDatos &datos = *datos_;
+    // The procedure copies the stored installation in the open transaction;
+    // the list is read again to hold the copy, then placed on it. Whatever
+    // fails on the way, the user is told only that the copy was not made.
+    try {
+        datos.SPcopiar.setParam(QStringLiteral("VIEJA"), datos.DSinstalacion.fieldByName(QStringLiteral("ID")).value());
+        datos.SPcopiar.execProc();
+        datos.DSinstalacion.close();
+        datos.DSinstalacion.open();
+        datos.DSinstalacion.locate(QStringLiteral("ID"), datos.SPcopiar.param(QStringLiteral("NUEVA")));
+    } catch (const std::exception &) {
+        ui::showMessage(QStringLiteral("No se ha podido realizar la copia"));
+    }
+}

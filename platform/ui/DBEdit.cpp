@@ -24,12 +24,6 @@ const QString DBEdit::kInvalidEntry =
 
 namespace {
 
-bool isNumberCharacter(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
-        || c == QLatin1Char('E') || c == QLatin1Char('e') || c == QLatin1Char(',');
-}
-
 constexpr int kUnlimited = 32767; // the toolkit's own "no limit"
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
+#include "platform/ui/TextKeys.h"
+
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/EditMask.h"
@@ -27,11 +29,6 @@ constexpr int kFetchBatch = 64;
 
 // What a number field lets the user type: digits, sign, exponent and the
 // decimal comma.
-bool fitsNumber(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' || c == u',';
-}
-
 bool movesTheCursor(int key)
 {
     switch (key) {
@@ -625,7 +622,7 @@ bool DBGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)
                 return true;
             }
             c = fitted;
-        } else if (mask.isEmpty() && f->isNumeric() && !fitsNumber(c)) {
+        } else if (mask.isEmpty() && f->isNumeric() && !isNumberCharacter(c)) {
             QApplication::beep();
             return true;
         }

@@ -82,6 +82,11 @@ void rerouteEditActions(QMenu *menu, const char *context, const std::function<vo
     }
 }
 
+bool isNumberCharacter(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' || c == u',';
+}
+
 TextEventAction textEventAction(db::DataEvent event, const db::Field *changed, const db::Field *own, bool &modified,
                                 bool storing)
 {

@@ -47,6 +47,10 @@ QString applyKeyHook(const std::function<void(QChar &)> &hook, const QString &ty
 // "QWidgetTextControl"); other actions are left as they are.
 void rerouteEditActions(QMenu *menu, const char *context, const std::function<void(TextKey)> &perform);
 
+// The characters a number field lets the user type: digits, signs, the
+// exponent and the decimal comma.
+bool isNumberCharacter(QChar c);
+
 // What a text control bound to a field does with an event of its data set.
 // While the user's change is pending it keeps it on screen, unless a rule
 // changed this very field; otherwise it shows the field again. Before a post
