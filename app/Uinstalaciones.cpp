@@ -9,6 +9,10 @@
 #include "platform/ui/FolderBrowser.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/MessageBoxes.h"
+#include "windows/Uacercade.h"
+#include "windows/Uarmarios.h"
+#include "windows/Uderivaciones.h"
+#include "windows/Ventanas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -245,10 +249,17 @@ void TFinstalacion::focusExpediente() { DBEdit2->setFocus(Qt::OtherFocusReason);
 
 void TFinstalacion::showDetailWindow(const QString &name)
 {
-    // The cabinet and derivation windows come with their own unit; until a
-    // window of that name exists there is nothing to show.
-    if (QWidget *window = ui::findWindow(name))
-        ui::showModal(window);
+    // Created on first need and kept; showModal leaves a showing window be,
+    // so a record begun inside its own window opens nothing more.
+    QWidget *window = ui::findWindow(name);
+    if (!window && datos_) {
+        TDatos &datos = *datos_;
+        if (name == QLatin1String(ventanas::kArmarios))
+            window = ui::windowByName(name, [&datos] { return new TFarmarios(datos); });
+        else if (name == QLatin1String(ventanas::kDerivaciones))
+            window = ui::windowByName(name, [&datos] { return new TFderivaciones(datos); });
+    }
+    ui::showModal(window);
 }
 
 void TFinstalacion::showMessage(const QString &text) { ui::showMessage(text); }
@@ -322,4 +333,10 @@ void TFinstalacion::emailClick()
         datos_->GrabarPendientes();
 }
 
-void TFinstalacion::SpeedButton6Click() {}
+// The about box destroys itself on closing: each opening is a new one.
+void TFinstalacion::SpeedButton6Click()
+{
+    if (datos_)
+        ui::showModal(ui::windowByName(QLatin1String(ventanas::kAcercade),
+                                       [this] { return new TFacercade(*datos_); }));
+}

@@ -3,9 +3,13 @@
 #include "app/Uinstalaciones_campos.h"
 
 #include "data/UDatos.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/Guard.h"
+#include "windows/Ugestor.h"
+#include "windows/Uinstalador.h"
+#include "windows/Ventanas.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -122,11 +126,42 @@ void TFinstalacion::crearLocalizacion(QWidget *GroupBox1)
     });
 }
 
-// The installer and manager windows come with their own unit; until they
-// exist these buttons have nothing to open.
-void TFinstalacion::SpeedButton1Click() {}
+namespace {
 
-void TFinstalacion::SpeedButton3Click() {}
+// Opens a catalogue window (created once, kept for the run); on "&Aceptar"
+// its current record becomes the installation's choice, unposted. The
+// catalogue is reread whatever the answer, so the band's list offers what
+// was added there; a refused edit of the installation (sent) skips that.
+template <typename Ventana>
+void elegirEnCatalogo(TDatos &datos, const char *nombre, const QString &columna, db::EditableDataSet &catalogo)
+{
+    auto *ventana = qobject_cast<Ventana *>(
+        ui::windowByName(QLatin1String(nombre), [&datos] { return new Ventana(datos); }));
+    if (!ventana)
+        return;
+    if (ui::showModal(ventana) == QDialog::Accepted) {
+        if (!datos.DSinstalacion.editing())
+            datos.DSinstalacion.edit();
+        datos.DSinstalacion.fieldByName(columna).setValue(ventana->IdSeleccionado());
+    }
+    catalogo.close();
+    catalogo.open();
+}
+
+} // namespace
+
+void TFinstalacion::SpeedButton1Click()
+{
+    if (datos_)
+        elegirEnCatalogo<TFinstalador>(*datos_, ventanas::kInstalador, QStringLiteral("INSTALADOR"),
+                                       datos_->DSinstalador);
+}
+
+void TFinstalacion::SpeedButton3Click()
+{
+    if (datos_)
+        elegirEnCatalogo<TFgestor>(*datos_, ventanas::kGestor, QStringLiteral("GESTOR"), datos_->DSgestores);
+}
 
 // Reads the whole list before it is dropped down.
 void TFinstalacion::DBLookupComboBox16Enter()
