@@ -170,10 +170,21 @@ private slots:
         f.datos->DSinstalacion.fieldByName(QStringLiteral("POTENCIA")).setValue(41.5);
         const int keys = stored(f, QStringLiteral("select gen_id(INSTALACION_ARMARIO, 0) from rdb$database")).toInt();
 
+        // The cabinet window opens by itself, modally, on the new row.
+        QString opened;
+        db::DataSetState stateWhileOpen = db::DataSetState::Inactive;
+        ModalAnswerer answer;
+        answer.then([&](QWidget *window) {
+            opened = window->objectName();
+            stateWhileOpen = f.datos->DSarmarios.state();
+            window->close();
+        });
         armarios.press(Button::Insert);
+        QVERIFY(answer.allAnswered());
+        QCOMPARE(opened, QStringLiteral("Farmarios"));
+        QCOMPARE(stateWhileOpen, db::DataSetState::Insert);
 
-        // The cabinet window is not there yet: nothing opens, the row is begun.
-        QVERIFY(!QApplication::activeModalWidget());
+        // Closed in the middle of the insert, the row is still pending here.
         db::DataSet &set = f.datos->DSarmarios;
         QCOMPARE(set.state(), db::DataSetState::Insert);
         QCOMPARE(set.fieldByName(QStringLiteral("INSTALACION")).value().toInt(), 3);
@@ -347,13 +358,8 @@ private slots:
             QCOMPARE(p.rows(), 0);
         }
 
-        // Without the window there is nothing to open.
-        QTest::mouseDClick(p.grid->viewport(), Qt::LeftButton, {}, installation ? p.centre(1, 1) : QPoint(40, 20));
-        QVERIFY(!QApplication::activeModalWidget());
-
-        // A window of that name (a stand-in for the detail window) is shown
-        // modally, with the row double-clicked current.
-        ui::windowByName<QDialog>(window);
+        // The detail window of that name is shown modally, with the row
+        // double-clicked current (an empty list opens it all the same).
         ModalAnswerer answer;
         QString seenWindow;
         int currentRow = -2;

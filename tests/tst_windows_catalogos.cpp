@@ -45,17 +45,23 @@ void saveScreenshot(QWidget *window, const QString &name)
 
 // Each character goes where the keyboard focus is (a grid cell's editor
 // once the first one has opened it).
-void type(QWidget *start, const QString &text)
+// The grid's open cell editor, or the grid: offscreen no window manager
+// activates a window again after a box, so keys are sent to the widget that
+// is to get them rather than to the focus widget.
+QWidget *keyTarget(ui::DBGrid *grid)
 {
-    for (QChar c : text) {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : start;
-        QTest::keyClick(target, c.toLatin1());
-    }
+    return grid->cellEditor() ? grid->cellEditor() : static_cast<QWidget *>(grid);
 }
 
-void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+void type(ui::DBGrid *grid, const QString &text)
 {
-    QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    for (QChar c : text)
+        QTest::keyClick(keyTarget(grid), c.toLatin1());
+}
+
+void key(ui::DBGrid *grid, Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(keyTarget(grid), k, modifiers);
     QCoreApplication::processEvents();
 }
 
@@ -70,6 +76,7 @@ void fill(ui::DBEdit *edit, const QString &text)
 // Begins a record in the grid with Insert and types its first column.
 void newRow(ui::DBGrid *grid, const QString &name)
 {
+    QApplication::setActiveWindow(grid->window());
     grid->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(grid, Qt::Key_Insert);
     type(grid, name);
@@ -298,7 +305,7 @@ private slots:
                 // The name cell of the one installer, typed over.
                 clickCell(w->DBGrid1, 0, 0);
                 type(w->DBGrid1, name);
-                key(Qt::Key_Return);
+                key(w->DBGrid1, Qt::Key_Return);
             }
             click(w->BitBtn2);
         });
@@ -446,12 +453,12 @@ private slots:
                 return;
             if (accept) {
                 newRow(w->DBGrid1, name);
-                key(Qt::Key_Tab);
+                key(w->DBGrid1, Qt::Key_Tab);
             } else {
                 clickCell(w->DBGrid1, 0, 1); // the address of the one manager
             }
             type(w->DBGrid1, address);
-            key(Qt::Key_Return);
+            key(w->DBGrid1, Qt::Key_Return);
             saveScreenshot(w, QStringLiteral("windows_gestor"));
             click(accept ? w->BitBtn1 : w->BitBtn2);
         });
