@@ -306,13 +306,8 @@ void TFinstalacion::DBEdit3KeyPress(QChar &key)
 
 void TFinstalacion::DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEvent *event, bool &)
 {
-    if (event->key() != Qt::Key_Delete || !list->field())
-        return;
-    db::DataSet &dataSet = list->field()->dataSet();
-    if (!dataSet.editing())
-        dataSet.edit();
-    if (db::Field *key = list->field()->keyField())
-        key->clear();
+    if (event->key() == Qt::Key_Delete)
+        list->clearKey();
 }
 
 void TFinstalacion::SpeedButton2Click()

@@ -95,11 +95,7 @@ void TFarmarios::DBLookupComboBox1KeyDown(DBLookupComboBox *list, QKeyEvent *eve
         datos_.DSarmarios.insert();
         return;
     }
-    if (event->key() != Qt::Key_Delete || !list->dataSource() || !list->dataSource()->dataSet())
-        return;
-    db::DataSet &dataSet = *list->dataSource()->dataSet();
-    if (!dataSet.editing())
-        dataSet.edit(); // the sent lock applies; on an empty list this begins a cabinet
-    if (db::Field *lookup = list->field(); lookup && lookup->keyField())
-        lookup->keyField()->clear();
+    // The sent lock applies; on an empty list this begins a cabinet.
+    if (event->key() == Qt::Key_Delete)
+        list->clearKey();
 }

@@ -118,13 +118,9 @@ void TFderivaciones::DBLookupComboBox1KeyDown(DBLookupComboBox *list, QKeyEvent 
         datos_.DSderivaciones.insert();
         return;
     }
-    if (event->key() != Qt::Key_Delete || !list->dataSource() || !list->dataSource()->dataSet())
-        return;
-    db::DataSet &dataSet = *list->dataSource()->dataSet();
-    if (!dataSet.editing())
-        dataSet.edit(); // the sent lock applies; on an empty list this begins a derivation
-    if (db::Field *lookup = list->field(); lookup && lookup->keyField())
-        lookup->keyField()->clear();
+    // The sent lock applies; on an empty list this begins a derivation.
+    if (event->key() == Qt::Key_Delete)
+        list->clearKey();
 }
 
 // The Spanish capitals, accents and ñ included; a character whose capital

@@ -343,4 +343,16 @@ void DBLookupComboBox::focusInEvent(QFocusEvent *event)
         guard(onEnter);
 }
 
+void DBLookupComboBox::clearKey()
+{
+    db::Field *lookup = field();
+    if (!lookup)
+        return;
+    db::DataSet &dataSet = lookup->dataSet();
+    if (!dataSet.editing())
+        dataSet.edit();
+    if (db::Field *key = lookup->keyField())
+        key->clear();
+}
+
 } // namespace ui

@@ -51,6 +51,11 @@ public:
     // Runs first on every key pressed while the list has the focus; setting
     // handled skips the list's own handling of the key.
     std::function<void(QKeyEvent *, bool &handled)> onKeyDown;
+
+    // Empties the key column behind the list (the Delete key of the
+    // program's windows): the data set goes into edit mode first, so its
+    // rules may refuse; on an empty data set that begins a record.
+    void clearKey();
     // Runs when the list receives the keyboard focus.
     std::function<void()> onEnter;
 
