@@ -7,6 +7,7 @@
 #include "platform/ui/DBRadioGroup.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/WidgetClicks.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -18,6 +19,8 @@
 
 using testing::DatosFixture;
 using testing::ModalAnswerer;
+
+using testing::clickIndicator;
 
 namespace {
 
@@ -59,29 +62,6 @@ struct ChoicesForm {
     ui::DBRadioGroup *norden = nullptr;
     ui::DBRadioGroup *material = nullptr;
 };
-
-// Answers the next box with its one button, whatever the language calls it.
-void acknowledge(ModalAnswerer &answer)
-{
-    answer.then([](QWidget *modal) {
-        const QList<QAbstractButton *> buttons = modal->findChildren<QAbstractButton *>();
-        if (buttons.size() == 1)
-            buttons.first()->click();
-        else
-            qWarning("a box with %d buttons", int(buttons.size()));
-    });
-}
-
-// Clicks the indicator of a check box or radio button, where the user aims
-// (the middle of a wide button may lie past its caption).
-void clickIndicator(QAbstractButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const QStyle::SubElement element = qobject_cast<QRadioButton *>(button) ? QStyle::SE_RadioButtonIndicator
-                                                                           : QStyle::SE_CheckBoxIndicator;
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->style()->subElementRect(element, &option, button).center());
-}
 
 QString storedText(DatosFixture &f, const QString &column, int id)
 {
@@ -192,7 +172,7 @@ private slots:
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 2));
         QCOMPARE(form.enviado->checkState(), Qt::Checked);
         ModalAnswerer answer;
-        acknowledge(answer);
+        answer.acknowledge();
         clickIndicator(form.enviado);
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.texts(), QStringList{kSentLock});
@@ -286,7 +266,7 @@ private slots:
         QVERIFY(form.ready());
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 2));
         ModalAnswerer answer;
-        acknowledge(answer);
+        answer.acknowledge();
         clickIndicator(form.material->button(1));
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.texts(), QStringList{kSentLock});

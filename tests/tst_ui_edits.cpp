@@ -12,6 +12,7 @@
 #include "platform/ui/DBText.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/WidgetClicks.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -31,6 +32,8 @@
 
 using testing::DatosFixture;
 using testing::ModalAnswerer;
+
+using testing::clickIndicator;
 
 namespace {
 
@@ -133,29 +136,6 @@ struct SampleForm {
     ui::DBRadioGroup *norden = nullptr;
     ui::DBText *solicitante = nullptr;
 };
-
-// Answers the next box with its one button, whatever the language calls it.
-void acknowledge(ModalAnswerer &answer)
-{
-    answer.then([](QWidget *modal) {
-        const QList<QAbstractButton *> buttons = modal->findChildren<QAbstractButton *>();
-        if (buttons.size() == 1)
-            buttons.first()->click();
-        else
-            qWarning("a box with %d buttons", int(buttons.size()));
-    });
-}
-
-// Clicks the indicator of a check box or radio button, where the user aims
-// (the middle of a wide button may lie past its caption).
-void clickIndicator(QAbstractButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const QStyle::SubElement element = qobject_cast<QRadioButton *>(button) ? QStyle::SE_RadioButtonIndicator
-                                                                           : QStyle::SE_CheckBoxIndicator;
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->style()->subElementRect(element, &option, button).center());
-}
 
 // Types the text key by key; letters beyond ASCII (ñ, á) as a Spanish
 // keyboard sends them.
@@ -323,7 +303,7 @@ private slots:
         const QString before = shown();
 
         ModalAnswerer answer;
-        acknowledge(answer);
+        answer.acknowledge();
         QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.seen().size(), 1);
@@ -377,7 +357,7 @@ private slots:
         enterAndSelectAll(control);
         typeKeys(control, typed);
         ModalAnswerer answer;
-        acknowledge(answer);
+        answer.acknowledge();
         leave();
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.texts(), QStringList{kInvalidEntryShown});
@@ -518,7 +498,7 @@ private slots:
         enterAndSelectAll(control);
         typeKeys(control, typed);
         ModalAnswerer answer;
-        acknowledge(answer);
+        answer.acknowledge();
         QTest::keyClick(control, Qt::Key_Tab);
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.texts(), QStringList{error});
@@ -529,7 +509,7 @@ private slots:
         QCOMPARE(f.datos->DSinstalacion.fieldByName(field).value(), before);
 
         // Leaving again without a correction: refused again.
-        acknowledge(answer);
+        answer.acknowledge();
         QTest::keyClick(control, Qt::Key_Tab);
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.seen().size(), 2);
@@ -643,7 +623,7 @@ private slots:
         enterAndSelectAll(widget);
         ModalAnswerer answer;
         if (!boxes.isEmpty())
-            acknowledge(answer);
+            answer.acknowledge();
         bool clicked = false;
         // The user clicks "Paste" in the menu that opens.
         QTimer::singleShot(50, widget, [&clicked, paste] {
@@ -690,7 +670,7 @@ private slots:
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 2));
         enterAndSelectAll(form.nota);
         ModalAnswerer answer;
-        acknowledge(answer);
+        answer.acknowledge();
         QInputMethodEvent again;
         again.setCommitString(QStringLiteral("é"));
         QApplication::sendEvent(form.nota, &again);

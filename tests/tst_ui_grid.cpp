@@ -38,14 +38,6 @@ QString outputFolder()
     return folder;
 }
 
-void acknowledge(ModalAnswerer &boxes)
-{
-    boxes.then([](QWidget *modal) {
-        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->buttons().size() == 1)
-            box->buttons().first()->click();
-    });
-}
-
 struct GridColumn {
     const char *field;
     const char *title;
@@ -545,7 +537,7 @@ private Q_SLOTS:
         const QString expediente = installations.text(1, 0);
         {
             ModalAnswerer boxes;
-            acknowledge(boxes);
+            boxes.acknowledge();
             installations.type(QStringLiteral("1"));
             QTRY_VERIFY(boxes.allAnswered());
             QCOMPARE(boxes.texts(), QStringList{kSentLock});
@@ -561,7 +553,7 @@ private Q_SLOTS:
         const int rows = f.datos->DSarmarios.recordCount();
         {
             ModalAnswerer boxes;
-            acknowledge(boxes);
+            boxes.acknowledge();
             cabinets.key(Qt::Key_Insert);
             QTRY_VERIFY(boxes.allAnswered());
             QCOMPARE(boxes.texts(), QStringList{kSentLock});
@@ -581,7 +573,7 @@ private Q_SLOTS:
         page.type(QStringLiteral("99"));
         {
             ModalAnswerer boxes;
-            acknowledge(boxes);
+            boxes.acknowledge();
             page.key(Qt::Key_Return);
             QTRY_VERIFY(boxes.allAnswered());
             QCOMPARE(boxes.texts(), QStringList{"El número de circuitos no puede superar el de celdas."});
@@ -597,7 +589,7 @@ private Q_SLOTS:
         // Moving away is refused the same way: the row and the editor stay.
         {
             ModalAnswerer boxes;
-            acknowledge(boxes);
+            boxes.acknowledge();
             page.key(Qt::Key_Down);
             QTRY_VERIFY(boxes.allAnswered());
             QCOMPARE(boxes.seen().size(), 1);

@@ -87,14 +87,6 @@ struct Bar {
 };
 
 // Closes an error box with its one button, whatever the translation calls it.
-void acknowledge(ModalAnswerer &boxes)
-{
-    boxes.then([](QWidget *modal) {
-        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->buttons().size() == 1)
-            box->buttons().first()->click();
-    });
-}
-
 int cabinetsOf(DatosFixture &f, int installation)
 {
     return db::selectValue(f.datos->IBTrans, QStringLiteral("select count(*) from INSTALACION_ARMARIO where INSTALACION = :I"),
@@ -347,7 +339,7 @@ private Q_SLOTS:
 
         for (Button b : {Button::Insert, Button::Edit}) {
             ModalAnswerer boxes;
-            acknowledge(boxes);
+            boxes.acknowledge();
             bar.click(b);
             QTRY_VERIFY(boxes.allAnswered());
             QCOMPARE(boxes.texts(), QStringList{kSentLock});

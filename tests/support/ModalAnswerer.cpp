@@ -20,6 +20,17 @@ ModalAnswerer &ModalAnswerer::press(const QString &buttonText)
     return then([buttonText](QWidget *modal) { pressButton(modal, buttonText); });
 }
 
+ModalAnswerer &ModalAnswerer::acknowledge()
+{
+    return then([](QWidget *modal) {
+        const QList<QAbstractButton *> buttons = modal->findChildren<QAbstractButton *>();
+        if (buttons.size() == 1)
+            buttons.first()->click();
+        else
+            qWarning("ModalAnswerer: a box with %d buttons to acknowledge", int(buttons.size()));
+    });
+}
+
 ModalAnswerer &ModalAnswerer::then(std::function<void(QWidget *)> action)
 {
     queue_.push_back(std::move(action));
