@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Every program the scripts, the build and the tests start comes from a
+# package that scripts/install-deps installs, or from one every Debian system
+# has (priority "required"). Looked up on Debian's own PATH, so a program that
+# is here only because someone installed it by hand (or under /usr/local)
+# shows up as missing.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+mapfile -t listed < <("$root/scripts/install-deps" --list)
+
+programs=(
+  # scripts/install-deps
+  dpkg-query apt-get apt-cache id
+  # scripts/test, scripts/run, scripts/bench: the build and the test runner
+  cmake ctest make g++ c++ pkg-config nproc
+  # scripts/create-database, the test and benchmark databases
+  isql-fb mktemp
+  # scripts/start-test-services: the server, its control script, its password
+  /etc/init.d/firebird3.0 fbguard pidof seq base64 tr head chown
+  # scripts/run: the configuration file
+  awk grep
+  # scripts/generate-location-seed
+  python3
+)
+
+passed=0 failed=0
+owner_of() { # the package that owns a path, allowing for the merged /usr
+  local path="$1" alt
+  case "$path" in /usr/*) alt="${path#/usr}" ;; *) alt="/usr$path" ;; esac
+  local owner
+  owner="$({ dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$alt" 2>/dev/null; } | head -n 1 | cut -d: -f1)"
+  # A link no package owns is an alternative (c++, awk): follow it one step.
+  if [ -z "$owner" ] && [ -L "$path" ]; then
+    owner_of "$(readlink -f "$path")"
+  else
+    echo "$owner"
+  fi
+}
+# Whether a listed package depends directly on PACKAGE (pkg-config -> pkgconf,
+# python3 -> python3-minimal).
+listed_depends_on() {
+  local p
+  for p in "${listed[@]}"; do
+    dpkg-query -W -f='${Pre-Depends},${Depends}' "$p" 2>/dev/null | tr ',|' '\n\n' | sed 's/(.*//; s/:any//; s/ //g' |
+      grep -qxF "$1" && return 0
+  done
+  return 1
+}
+for program in "${programs[@]}"; do
+  path="$program"
+  [ "${program#/}" != "$program" ] || path="$(PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v "$program")"
+  if [ -z "$path" ] || [ ! -x "$path" ]; then
+    failed=$((failed + 1)); echo "FAIL: $program is not installed"; continue
+  fi
+  package="$(owner_of "$path")"
+  priority="$(dpkg-query -W -f='${Priority}' "$package" 2>/dev/null)"
+  if printf '%s\n' "${listed[@]}" | grep -qxF "$package"; then
+    passed=$((passed + 1)); echo "PASS: $program ($path) from $package, listed"
+  elif listed_depends_on "$package"; then
+    passed=$((passed + 1)); echo "PASS: $program ($path) from $package, which a listed package depends on"
+  elif [ "$priority" = required ]; then
+    passed=$((passed + 1)); echo "PASS: $program ($path) from $package, on every Debian system"
+  else
+    failed=$((failed + 1)); echo "FAIL: $program ($path) comes from '${package:-no package}', which install-deps does not list"
+  fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
