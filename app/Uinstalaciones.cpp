@@ -30,6 +30,8 @@
 namespace {
 
 const QString kSinRegistro = QStringLiteral("No ha podido encontrar el registro de la base de datos");
+const QString kCloseWithoutSaving = QStringLiteral(
+    "No se han podido guardar los cambios del registro.\n\r¿Desea cerrar el programa sin guardarlos?");
 const QColor kVerde(72, 126, 22);
 const QColor kNaranja(255, 124, 6);
 const QColor kAmarillo(255, 255, 4);
@@ -226,9 +228,25 @@ void TFinstalacion::bindData(TDatos &datos)
 
 void TFinstalacion::closeEvent(QCloseEvent *event)
 {
-    // Closing ends the program at once; the data module posts what is
-    // pending as it goes.
-    event->accept();
+    // Closing ends the program. What is pending is posted now, while the
+    // window can still stay open: a refused post is reported and the user
+    // chooses between closing without saving and going back to the record.
+    event->setAccepted(!datos_ || pendingWorkSettled());
+}
+
+bool TFinstalacion::pendingWorkSettled()
+{
+    bool posted = false;
+    ui::guard([&] {
+        datos_->postPendingAtClose();
+        posted = true;
+    });
+    if (posted)
+        return true;
+    if (!ui::askYesNo(kCloseWithoutSaving, QStringLiteral("Confirmación")))
+        return false;
+    datos_->discardPending();
+    return true;
 }
 
 void TFinstalacion::BitBtn1Click() { close(); }

@@ -102,6 +102,9 @@ private:
     void crearPaginaAdjuntos(QWidget *TabSheet4);     // Uinstalaciones_adjuntos.cpp
     void alEnlazar(std::function<void(TDatos &)> enlace) { enlaces_.push_back(std::move(enlace)); }
     QToolButton *botonIcono(const QString &name, const QString &hint, const QIcon &icon);
+    // Posts what is pending before the window closes; false when a post was
+    // refused and the user chose to go back to the record.
+    bool pendingWorkSettled();
 
     config::MachineSettings settings_;
     TDatos *datos_ = nullptr;

@@ -10,6 +10,9 @@ void TFinstalacion::SpeedButton7Click()
                                  QStringLiteral("Confirmación")))
         return;
     TDatos &datos = *datos_;
+    // What the user typed is posted first, so the copy carries it; a refused
+    // post is reported and nothing is copied.
+    datos.GrabarPendientes();
     // The procedure copies the stored installation in the open transaction;
     // the list is read again to hold the copy, then placed on it. Whatever
     // fails on the way, the user is told only that the copy was not made.

@@ -116,16 +116,14 @@ void TFinstalacion::DBNavigator2Click(ui::DBNavigator::Button button)
 {
     if (button != ui::DBNavigator::Button::Refresh || !datos_)
         return;
-    datos_->DSarmarios.close();
-    datos_->DSarmarios.open();
+    datos_->reopenDetail(datos_->DSarmarios);
 }
 
 void TFinstalacion::DBNavigator3Click(ui::DBNavigator::Button button)
 {
     if (button != ui::DBNavigator::Button::Refresh || !datos_)
         return;
-    datos_->DSderivaciones.close();
-    datos_->DSderivaciones.open();
+    datos_->reopenDetail(datos_->DSderivaciones);
 }
 
 void TFinstalacion::DBGrid1DblClick()

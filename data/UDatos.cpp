@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <array>
+
 namespace {
 
 const QString kConexionFallida = QStringLiteral("No se ha podido realizar la conexión con la\n\rbase de datos: ");
@@ -351,6 +353,11 @@ void TDatos::bindEvents()
     DSinstalador.beforePost = std::bind(&TDatos::DSinstaladorBeforePost, this, _1);
     DSinstalador.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
     DSgestores.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
+
+    for (db::DataSet *dataSet : {static_cast<db::DataSet *>(&DSinstalacion), static_cast<db::DataSet *>(&DSarmarios),
+                                 static_cast<db::DataSet *>(&DSderivaciones), static_cast<db::DataSet *>(&DSadjuntos),
+                                 static_cast<db::DataSet *>(&DSinstalador), static_cast<db::DataSet *>(&DSgestores)})
+        dataSet->afterDelete = std::bind(&TDatos::commitDeletion, this, _1);
 }
 
 // --- start and end -----------------------------------------------------------------
@@ -382,15 +389,34 @@ bool TDatos::DataModuleCreate()
     return true;
 }
 
+namespace {
+
+// The data sets whose pending edits the end of the run posts, in that order.
+std::array<db::DataSet *, 3> postedAtClose(TDatos &datos)
+{
+    return {&datos.DSarmarios, &datos.DSderivaciones, &datos.DSinstalacion};
+}
+
+} // namespace
+
+void TDatos::postPendingAtClose()
+{
+    for (db::DataSet *dataSet : postedAtClose(*this)) {
+        if (dataSet->editing())
+            dataSet->post();
+    }
+}
+
+void TDatos::discardPending()
+{
+    for (db::DataSet *dataSet : postedAtClose(*this))
+        dataSet->cancel();
+}
+
 void TDatos::DataModuleDestroy()
 {
     try {
-        for (db::DataSet *dataSet : {static_cast<db::DataSet *>(&DSarmarios),
-                                     static_cast<db::DataSet *>(&DSderivaciones),
-                                     static_cast<db::DataSet *>(&DSinstalacion)}) {
-            if (dataSet->editing())
-                dataSet->post();
-        }
+        postPendingAtClose();
     } catch (const platform::Error &error) {
         view_.showError(error.message());
     } catch (const platform::Abort &) {
@@ -495,6 +521,16 @@ void TDatos::DSinstalacionPostError(db::DataSet &, const platform::Error &error,
 }
 
 void TDatos::DSinstalacionAfterPost(db::DataSet &) { IBTrans.commitRetaining(); }
+
+void TDatos::commitDeletion(db::DataSet &) { IBTrans.commitRetaining(); }
+
+void TDatos::reopenDetail(db::DataSet &detail)
+{
+    if (detail.editing())
+        detail.post();
+    detail.close();
+    detail.open();
+}
 
 void TDatos::DSinstalacionAfterOpen(db::DataSet &)
 {

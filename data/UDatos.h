@@ -36,6 +36,19 @@ public:
     // installation, then commits retaining. A refused post stops it.
     void GrabarPendientes();
 
+    // The end of the run, in two steps so the window can ask before anything
+    // is lost: postPendingAtClose posts the pending edits of the cabinets,
+    // the derivations and the installation (a refusal propagates, the rest
+    // stay pending); discardPending drops them, when the user chooses to
+    // close without saving.
+    void postPendingAtClose();
+    void discardPending();
+
+    // Reads a detail list (cabinets, derivations) anew for the current
+    // installation, after posting its pending edit: a refused post leaves
+    // the list, and the edit, as they were.
+    void reopenDetail(db::DataSet &detail);
+
     int UltimoInstalador = 0;
     bool CambiandoEnviado = false;
 
@@ -105,6 +118,9 @@ public:
     void DSinstalacionBeforePost(db::DataSet &);
     void DSinstalacionPostError(db::DataSet &, const platform::Error &, db::PostErrorAction &);
     void DSinstalacionAfterPost(db::DataSet &);
+    // A deletion is committed (retaining) at once, as a post is: it survives
+    // a crash and the other workstations see it.
+    void commitDeletion(db::DataSet &);
     void DSinstalacionAfterOpen(db::DataSet &);
     void QprovinciasAfterOpen(db::DataSet &);
     void DSinstalacionLOCALIZA_CODIGO_PROVINCIAChange(db::Field &);

@@ -27,6 +27,15 @@ db::Field &field(db::DataSet &dataSet, const char *name) { return dataSet.fieldB
 
 int currentId(db::DataSet &dataSet) { return field(dataSet, "ID").asInteger(); }
 
+// Copies an installation through the stored procedure, which commits nothing
+// by itself: the copy waits for the next commit. Returns the copy's ID.
+int uncommittedCopy(TDatos &d, int source)
+{
+    d.SPcopiar.setParam("VIEJA", source);
+    d.SPcopiar.execProc();
+    return d.SPcopiar.param("NUEVA").toInt();
+}
+
 int generatorValue(Session &session, const char *generator)
 {
     return stored(session, QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(QLatin1String(generator)))
@@ -152,7 +161,38 @@ private slots:
         QCOMPARE(storedCount(session, "GESTORES", "NOMBRE = :N", {{"N", "SANZ PÉREZ, LUIS"}}), 1);
     }
 
-    void aDeleteBecomesDurableWithTheNextCommit_data()
+    void aDeleteIsCommittedAtOnce_data()
+    {
+        QTest::addColumn<QString>("dataSet");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("installation, its details with it") << "DSinstalacion" << "INSTALACION";
+        QTest::newRow("cabinet") << "DSarmarios" << "INSTALACION_ARMARIO";
+        QTest::newRow("derivation") << "DSderivaciones" << "INSTALACION_DERIVACIONES";
+        QTest::newRow("installer") << "DSinstalador" << "INSTALADOR";
+        QTest::newRow("manager") << "DSgestores" << "GESTORES";
+    }
+
+    void aDeleteIsCommittedAtOnce()
+    {
+        QFETCH(QString, dataSet);
+        QFETCH(QString, table);
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        QVERIFY(d.DSinstalacion.locate("ID", 3));
+        auto *set = d.findChild<db::DataSet *>(dataSet);
+        QVERIFY(set);
+        const int id = currentId(*set);
+        QCOMPARE(storedCount(session, table, "ID = :ID", {{"ID", id}}), 1);
+
+        set->deleteRecord();
+        // Another workstation no longer sees it, without any later post.
+        QCOMPARE(storedCount(session, table, "ID = :ID", {{"ID", id}}), 0);
+        if (dataSet == "DSinstalacion")
+            QCOMPARE(storedCount(session, "INSTALACION_ARMARIO", "INSTALACION = 3"), 0);
+    }
+
+    void aCopyBecomesDurableWithTheNextCommit_data()
     {
         QTest::addColumn<QString>("then");
         QTest::newRow("a post of the installation") << "installation";
@@ -161,18 +201,15 @@ private slots:
         QTest::newRow("the end of the program") << "end";
     }
 
-    void aDeleteBecomesDurableWithTheNextCommit()
+    void aCopyBecomesDurableWithTheNextCommit()
     {
         QFETCH(QString, then);
         DatosFixture f;
         TDatos &d = *f.datos;
         Session session(f.database.path());
-        QVERIFY(d.DSinstalacion.locate("ID", 3));
-        d.DSinstalacion.deleteRecord();
-        QVERIFY(currentId(d.DSinstalacion) != 3);
-        // Not committed yet: another workstation still has it, cabinets and all.
-        QCOMPARE(storedCount(session, "INSTALACION", "ID = 3"), 1);
-        QCOMPARE(storedCount(session, "INSTALACION_ARMARIO", "INSTALACION = 3"), 2);
+        const int copy = uncommittedCopy(d, 3);
+        // Not committed yet: another workstation does not see it.
+        QCOMPARE(storedCount(session, "INSTALACION", "ID = :ID", {{"ID", copy}}), 0);
 
         if (then == "installation") {
             d.DSinstalacion.edit();
@@ -188,8 +225,8 @@ private slots:
             d.DataModuleDestroy();
             QVERIFY(!d.IBDB.connected());
         }
-        QCOMPARE(storedCount(session, "INSTALACION", "ID = 3"), 0);
-        QCOMPARE(storedCount(session, "INSTALACION_ARMARIO", "INSTALACION = 3"), 0);
+        QCOMPARE(storedCount(session, "INSTALACION", "ID = :ID", {{"ID", copy}}), 1);
+        QCOMPARE(storedCount(session, "INSTALACION_ARMARIO", "INSTALACION = :ID", {{"ID", copy}}), 2);
     }
 
     void aCancelledInstallationConsumesItsKey()
@@ -278,9 +315,7 @@ private slots:
         DatosFixture f;
         TDatos &d = *f.datos;
         Session session(f.database.path());
-        d.SPcopiar.setParam("VIEJA", 3);
-        d.SPcopiar.execProc();
-        const int copy = d.SPcopiar.param("NUEVA").toInt();
+        const int copy = uncommittedCopy(d, 3);
         d.DSinstalacion.close();
         d.DSinstalacion.open();
         QVERIFY(d.DSinstalacion.locate("ID", copy));
@@ -676,11 +711,10 @@ private slots:
         DatosFixture f;
         TDatos &d = *f.datos;
         Session session(f.database.path());
-        const int derivation = currentId(d.DSderivaciones);
-        d.DSderivaciones.deleteRecord();
-        QCOMPARE(storedCount(session, "INSTALACION_DERIVACIONES", "ID = :ID", {{"ID", derivation}}), 1);
+        const int copy = uncommittedCopy(d, 1);
+        QCOMPARE(storedCount(session, "INSTALACION", "ID = :ID", {{"ID", copy}}), 0);
         d.GrabarPendientes();
-        QCOMPARE(storedCount(session, "INSTALACION_DERIVACIONES", "ID = :ID", {{"ID", derivation}}), 0);
+        QCOMPARE(storedCount(session, "INSTALACION", "ID = :ID", {{"ID", copy}}), 1);
     }
 
     void aRefusedPostStopsGrabarPendientes()
@@ -688,8 +722,7 @@ private slots:
         DatosFixture f;
         TDatos &d = *f.datos;
         Session session(f.database.path());
-        const int derivation = currentId(d.DSderivaciones);
-        d.DSderivaciones.deleteRecord(); // waits for the next commit
+        const int copy = uncommittedCopy(d, 1); // waits for the next commit
         d.DSinstalacion.edit();
         field(d.DSinstalacion, "LOCALIZA_PISO").setText("3");
         d.DSarmarios.first();
@@ -700,7 +733,7 @@ private slots:
         QCOMPARE(d.DSarmarios.state(), db::DataSetState::Edit);
         QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Edit);
         QVERIFY(installationColumn(session, "LOCALIZA_PISO", 4).isNull());
-        QCOMPARE(storedCount(session, "INSTALACION_DERIVACIONES", "ID = :ID", {{"ID", derivation}}), 1);
+        QCOMPARE(storedCount(session, "INSTALACION", "ID = :ID", {{"ID", copy}}), 0);
     }
 
     // --- the end of the program ------------------------------------------------------

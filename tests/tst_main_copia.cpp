@@ -35,6 +35,14 @@ QVariant value(const MainWindowFixture &f, const char *field)
     return f.datos->DSinstalacion.fieldByName(QString::fromLatin1(field)).value();
 }
 
+double storedPower(const MainWindowFixture &f, int id)
+{
+    testing::Session session(f.database.path());
+    return db::selectValue(*session.transaction, QStringLiteral("select POTENCIA from INSTALACION where ID = :ID"),
+                           {{QStringLiteral("ID"), id}})
+        .toDouble();
+}
+
 QStringList column(const ui::DBGrid *grid, int column)
 {
     QStringList texts;
@@ -57,7 +65,7 @@ private slots:
         QTest::addColumn<bool>("pendingChange");
         QTest::newRow("unsent") << 1 << false;
         QTest::newRow("sent: copying is allowed") << 2 << false;
-        QTest::newRow("an unsaved change is not copied") << 3 << true;
+        QTest::newRow("an unsaved change is posted first and copied") << 3 << true;
     }
 
     void yesCopiesAndShowsTheNewInstallation()
@@ -78,6 +86,7 @@ private slots:
             f.datos->DSinstalacion.edit();
             f.datos->DSinstalacion.fieldByName(QStringLiteral("POTENCIA")).setValue(999.0);
         }
+        const double expectedPower = pendingChange ? 999.0 : power;
         f.window->PageControl1->setCurrentIndex(1);
         const int keys = installationKeys(f);
 
@@ -101,7 +110,7 @@ private slots:
         QCOMPARE(f.datos->DSinstalacion.state(), db::DataSetState::Browse);
         QCOMPARE(f.window->PageControl1->currentIndex(), 1);
         QVERIFY(!f.window->CBenviado->isChecked());
-        QCOMPARE(value(f, "POTENCIA").toDouble(), power);
+        QCOMPARE(value(f, "POTENCIA").toDouble(), expectedPower);
         const QString copied = value(f, "EXPEDIENTE").toString();
         QVERIFY(!copied.isEmpty());
         QVERIFY(copied != expediente);
@@ -109,9 +118,11 @@ private slots:
         QCOMPARE(column(derivations, 1), sourceFloors);
         QCOMPARE(f.datos->DSarmarios.fieldByName(QStringLiteral("INSTALACION")).value().toInt(), copy);
 
-        // Moving away and back finds it again; the source is as stored.
+        // Moving away and back finds it again; the source holds what was
+        // typed before the copy, stored.
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), source));
-        QCOMPARE(value(f, "POTENCIA").toDouble(), power);
+        QCOMPARE(value(f, "POTENCIA").toDouble(), expectedPower);
+        QCOMPARE(storedPower(f, source), expectedPower);
         QCOMPARE(value(f, "EXPEDIENTE").toString(), expediente);
         QCOMPARE(column(cabinets, 1), sourceColumns);
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), copy));
@@ -153,10 +164,13 @@ private slots:
     {
         MainWindowFixture f;
         QVERIFY(f.started);
-        // A new installation not posted yet: its ID is not stored, and the
-        // procedure refuses it.
-        f.datos->DSinstalacion.insert();
-        const int unsaved = value(f, "ID").toInt();
+        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 1));
+        // Another workstation deletes it meanwhile: the procedure refuses it.
+        {
+            testing::Session other(f.database.path());
+            db::executeSql(*other.transaction, QStringLiteral("delete from INSTALACION where ID = 1"));
+            other.transaction->commit();
+        }
         const int keys = installationKeys(f);
 
         ModalAnswerer answer;
@@ -168,7 +182,26 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("VoltaneraIEE"));
         QCOMPARE(box.icon, int(QMessageBox::NoIcon));
         QCOMPARE(installationKeys(f), keys);
-        // The list was not reloaded: the new installation is still being entered.
+        QCOMPARE(value(f, "ID").toInt(), 1);
+    }
+
+    void aRefusedPostCopiesNothing()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        // A new installation without its expediente cannot be posted.
+        f.datos->DSinstalacion.insert();
+        const int unsaved = value(f, "ID").toInt();
+        const int keys = installationKeys(f);
+
+        ModalAnswerer answer;
+        answer.press(QStringLiteral("Sí")).acknowledge();
+        QTest::mouseClick(f.window->SpeedButton7, Qt::LeftButton);
+        QTRY_VERIFY(answer.allAnswered());
+        QCOMPARE(answer.texts(), (QStringList{kPregunta, QStringLiteral("El Expediente debe tener un valor.")}));
+        QCOMPARE(answer.seen().at(1).icon, int(QMessageBox::Critical));
+        QCOMPARE(installationKeys(f), keys);
+        // Nothing was reloaded: the new installation is still being entered.
         QCOMPARE(f.datos->DSinstalacion.state(), db::DataSetState::Insert);
         QCOMPARE(value(f, "ID").toInt(), unsaved);
         // Abandoned, so that the end of the run has nothing to post.

@@ -272,6 +272,72 @@ private slots:
         QCOMPARE(p.grid->currentIndex().row(), 0);
     }
 
+    void refreshPostsAPendingEditFirst_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cabinet, cells") << 1 << 2 << QStringLiteral("7")
+                                        << QStringLiteral("select N_CELDAS from INSTALACION_ARMARIO where ID = %1")
+                                        << QStringLiteral("7");
+        QTest::newRow("derivation, remarks")
+            << 2 << 9 << QStringLiteral("nueva")
+            << QStringLiteral("select OBSERVACIONES from INSTALACION_DERIVACIONES where ID = %1")
+            << QStringLiteral("NUEVA");
+    }
+
+    // What is typed into a row, its cell still open, is stored before the
+    // list is read anew.
+    void refreshPostsAPendingEditFirst()
+    {
+        QFETCH(int, page);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), kZaragoza));
+        const Page p = page == 1 ? cabinets(f) : derivations(f);
+        p.clickCell(0, column);
+        const QString id = p.grid->dataSet()->fieldByName(QStringLiteral("ID")).asString();
+        p.type(typed);
+        QVERIFY(p.grid->cellEditor());
+
+        p.press(Button::Refresh);
+        QCOMPARE(p.grid->dataSet()->state(), db::DataSetState::Browse);
+        QCOMPARE(stored(f, sql.arg(id)).toString(), expected);
+        QCOMPARE(p.text(0, column), expected);
+    }
+
+    void aRefusedPendingEditStopsTheRefresh()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), kZaragoza));
+        const Page p = cabinets(f);
+        const QString taken = p.text(1, 1); // the second cabinet's column
+        const QString own = p.text(0, 1);
+        p.clickCell(0, 1);
+        const QString id = f.datos->DSarmarios.fieldByName(QStringLiteral("ID")).asString();
+        p.type(taken);
+
+        ModalAnswerer answer;
+        answer.acknowledge();
+        p.press(Button::Refresh);
+        QTRY_VERIFY(answer.allAnswered());
+        QCOMPARE(answer.texts(), QStringList{QStringLiteral("Este número de columna ya existe en esta instalación.")});
+        QCOMPARE(answer.seen().constFirst().icon, int(QMessageBox::Critical));
+        // The edit is still there to be corrected; nothing was stored.
+        QCOMPARE(f.datos->DSarmarios.state(), db::DataSetState::Edit);
+        QCOMPARE(f.datos->DSarmarios.fieldByName(QStringLiteral("N_COLUMNAS")).asString(), taken);
+        QCOMPARE(stored(f, QStringLiteral("select N_COLUMNAS from INSTALACION_ARMARIO where ID = %1").arg(id)).toString(),
+                 own);
+        f.datos->DSarmarios.cancel();
+    }
+
     void otherButtonsDoNotReloadTheList()
     {
         MainWindowFixture f;
