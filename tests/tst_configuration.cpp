@@ -1,5 +1,6 @@
 #include "platform/config/MachineSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +26,30 @@ private slots:
     void defaultLocationIsTheMachineWideFile()
     {
         qunsetenv("VOLTANERAIEE_CONFIG");
+        QTemporaryDir userConfig;
+        qputenv("XDG_CONFIG_HOME", userConfig.path().toLocal8Bit());
         QCOMPARE(config::configurationLocation(), QStringLiteral("/etc/xdg/Brantec/VoltaneraIEE.conf"));
+        QCOMPARE(config::uninstallRecordLocation(), QStringLiteral("/etc/xdg/Brantec/VoltaneraIEE-uninstall.conf"));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // An installation without root writes the user's own file; it is found
+    // without any environment variable, and the uninstall record beside it.
+    void theUsersOwnFileComesBeforeTheMachineWideOne()
+    {
+        qunsetenv("VOLTANERAIEE_CONFIG");
+        QTemporaryDir userConfig;
+        qputenv("XDG_CONFIG_HOME", userConfig.path().toLocal8Bit());
+        QVERIFY(QDir(userConfig.path()).mkpath(QStringLiteral("Brantec")));
+        const QString path = userConfig.filePath(QStringLiteral("Brantec/VoltaneraIEE.conf"));
+        QCOMPARE(testing::writeFile(userConfig, QStringLiteral("Brantec/VoltaneraIEE.conf"), "[General]\nUsuario=ANA\n"),
+                 path);
+        QCOMPARE(config::configurationLocation(), path);
+        QCOMPARE(config::uninstallRecordLocation(), userConfig.filePath(QStringLiteral("Brantec/VoltaneraIEE-uninstall.conf")));
+        const auto key = ConfigurationKey::open();
+        QVERIFY(key.has_value());
+        QCOMPARE(key->read(QStringLiteral("Usuario")), QStringLiteral("ANA"));
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void environmentNamesAnotherFile()

@@ -1,7 +1,9 @@
 #include "platform/config/MachineSettings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 namespace config {
@@ -11,8 +13,12 @@ namespace {
 #ifdef Q_OS_WIN
 constexpr const char *kRegistryParent = "HKEY_LOCAL_MACHINE\\Software\\Brantec";
 constexpr const char *kRegistryKeyName = "VoltaneraIEE";
+constexpr const char *kUninstallKey =
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VoltaneraIEE";
 #else
 constexpr const char *kDefaultFile = "/etc/xdg/Brantec/VoltaneraIEE.conf";
+constexpr const char *kUserFile = "/Brantec/VoltaneraIEE.conf"; // under the user's config folder
+constexpr const char *kUninstallRecord = "VoltaneraIEE-uninstall.conf";
 #endif
 
 } // namespace
@@ -23,7 +29,20 @@ QString configurationLocation()
     return QString::fromLatin1(kRegistryParent) + QLatin1Char('\\') + QLatin1String(kRegistryKeyName);
 #else
     const QString named = qEnvironmentVariable("VOLTANERAIEE_CONFIG");
-    return named.isEmpty() ? QString::fromLatin1(kDefaultFile) : named;
+    if (!named.isEmpty())
+        return named;
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QLatin1String(kUserFile);
+    return QFileInfo::exists(user) ? user : QString::fromLatin1(kDefaultFile);
+#endif
+}
+
+QString uninstallRecordLocation()
+{
+#ifdef Q_OS_WIN
+    return QString::fromLatin1(kUninstallKey);
+#else
+    return QFileInfo(configurationLocation()).dir().filePath(QLatin1String(kUninstallRecord));
 #endif
 }
 

@@ -14,8 +14,8 @@ namespace config {
 // scripts/run) and only ever read here: opening it never creates it.
 //
 // Windows: HKEY_LOCAL_MACHINE\Software\Brantec\VoltaneraIEE.
-// Elsewhere: an INI file, by default /etc/xdg/Brantec/VoltaneraIEE.conf; the
-// environment variable VOLTANERAIEE_CONFIG names another file.
+// Elsewhere: an INI file, by default /etc/xdg/Brantec/VoltaneraIEE.conf (see
+// configurationLocation).
 class ConfigurationKey {
 public:
     // The key, or nothing when it is absent or cannot be read.
@@ -34,7 +34,15 @@ private:
 };
 
 // Where the key lives on this platform (a file path, or the registry path).
+// Elsewhere than Windows: VOLTANERAIEE_CONFIG when set; else the installing
+// user's own file (~/.config/Brantec/VoltaneraIEE.conf, written by an
+// installation without root) when it exists; else the machine-wide file.
 QString configurationLocation();
+
+// Where the installation records what it installed, which the uninstaller
+// removes with the key: the uninstall entry of the system's program list on
+// Windows, a file beside the configuration file elsewhere.
+QString uninstallRecordLocation();
 
 // The four settings of the program, in the order they are read.
 struct MachineSettings {

@@ -20,6 +20,10 @@ programs=(
   /etc/init.d/firebird3.0 fbguard pidof seq base64 tr head chown
   # scripts/run: the configuration file
   awk grep
+  # scripts/install: the shortcuts and the program folder
+  xdg-user-dir install sed
+  # tests of the uninstaller: a file even root cannot delete
+  chattr
   # scripts/generate-location-seed
   python3
 )
