@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -197,6 +198,33 @@ private slots:
                         key)
                      .toString(),
                  entity);
+    }
+
+    // The delivery date holds a date and time: a text that is none is
+    // refused as such, selected, with the focus kept in the edit.
+    void anInvalidDeliveryDateIsRefusedAsADateAndTime()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        TDatos &d = *f.datos;
+        QVERIFY(!f.window->CBenviado->isChecked());
+        auto *date = f.control<DBEdit>("DBEdit4");
+        QVERIFY(date);
+        QCOMPARE(date->dataField(), QStringLiteral("FECHA"));
+        const QVariant before = d.DSinstalacion.fieldByName("FECHA").value();
+        QTest::mouseClick(date, Qt::LeftButton);
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, QStringLiteral("32/13/2026"));
+        ModalAnswerer answer;
+        answer.acknowledge();
+        QTest::keyClick(date, Qt::Key_Tab);
+        QVERIFY(QTest::qWaitFor([&] { return answer.allAnswered(); }));
+        QCOMPARE(answer.texts(), QStringList{QStringLiteral("'32/13/2026' no es una fecha y hora válida.")});
+        QCOMPARE(answer.seen().constFirst().icon, int(QMessageBox::Critical));
+        QCOMPARE(date->text(), QStringLiteral("32/13/2026"));
+        QCOMPARE(date->selectedText(), QStringLiteral("32/13/2026"));
+        QTRY_COMPARE(focusName(), QStringLiteral("DBEdit4"));
+        QCOMPARE(d.DSinstalacion.fieldByName("FECHA").value(), before);
     }
 
     void withoutProvinceTheMunicipalityListIsEmpty()
