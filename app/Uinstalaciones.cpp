@@ -224,6 +224,16 @@ void TFinstalacion::bindData(TDatos &datos)
         enlace(datos);
 }
 
+void TFinstalacion::showEvent(QShowEvent *event)
+{
+    // Placed before the window system maps it, so no window manager chooses.
+    if (!placed_) {
+        placed_ = true;
+        ui::centreOnScreen(this);
+    }
+    QWidget::showEvent(event);
+}
+
 void TFinstalacion::closeEvent(QCloseEvent *event)
 {
     // Closing ends the program at once; the data module posts what is
