@@ -1,6 +1,7 @@
 // The frames of the windows as the window system gets them, under the
 // program's own application object: every title exactly its caption, the
-// main window centred and the login dialog of fixed size.
+// main window centred, the login dialog of fixed size, and the header's
+// buttons drawn with the icon theme's pictures of what they do.
 #include "platform/ui/Application.h"
 #include "platform/ui/FolderBrowser.h"
 #include "platform/ui/LoginDialog.h"
@@ -134,6 +135,28 @@ private slots:
         const QString off = offCentre(&dialog);
         QVERIFY2(off.isEmpty(), qPrintable(off));
         saveScreenshot(&dialog, QStringLiteral("ui_login"));
+    }
+
+    // Each header button shows the theme's picture of what it does.
+    void theHeaderButtonsShowThemedIcons()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        const struct {
+            QAbstractButton *button;
+            const char *icon;
+        } buttons[] = {
+            {f.window->SpeedButton7, "edit-copy"},   {f.window->SpeedButton2, "edit-find"},
+            {f.window->Imprimir, "document-print"},  {f.window->email, "mail-send"},
+            {f.window->SpeedButton6, "help-about"},  {f.window->BitBtn1, "window-close"},
+        };
+        for (const auto &b : buttons) {
+            const QIcon icon = b.button->icon();
+            QVERIFY2(!icon.isNull(), b.icon);
+            QCOMPARE(icon.name(), QLatin1String(b.icon));
+            QVERIFY2(!icon.pixmap(b.button->iconSize()).isNull(), b.icon);
+        }
+        f.screenshot(QStringLiteral("main_cabecera"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "data/UDatos.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -11,7 +12,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +126,7 @@ TFacercade::TFacercade(TDatos &datos, QWidget *parent)
                        "registro \nde Instalaciones Eléctricas de Enlace a VOLTANERA DISTRIBUCIÓN ELÉCTRICA, S.A.U."));
     fitLines(Memo1);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Cerrar"), this);
+    BitBtn1 = new QPushButton(ui::icons::themed(ui::icons::kClose), QStringLiteral("&Cerrar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     BitBtn1->setAutoDefault(false);
