@@ -42,7 +42,8 @@ QString modalTitle(const std::function<void()> &open)
         modal->close();
     });
     open();
-    QTest::qWaitFor([&answer] { return answer.allAnswered(); });
+    if (!QTest::qWaitFor([&answer] { return answer.allAnswered(); }))
+        qWarning("no modal window opened");
     return title;
 }
 
