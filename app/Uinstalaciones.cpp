@@ -8,6 +8,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/FolderBrowser.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
 #include "windows/Uacercade.h"
 #include "windows/Uarmarios.h"
@@ -22,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -129,15 +129,12 @@ QWidget *TFinstalacion::crearCabecera()
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     bar->addWidget(DBNavigator1);
 
-    QStyle *style = QApplication::style();
     SpeedButton7 = botonIcono(QStringLiteral("SpeedButton7"), QStringLiteral("Copiar instalación"),
-                              style->standardIcon(QStyle::SP_FileLinkIcon));
+                              ui::icons::themed(ui::icons::kCopy));
     SpeedButton2 = botonIcono(QStringLiteral("SpeedButton2"), QStringLiteral("Búsqueda de instalaciones"),
-                              style->standardIcon(QStyle::SP_FileDialogContentsView));
-    Imprimir = botonIcono(QStringLiteral("Imprimir"), QStringLiteral("Imprimir"),
-                          style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    email = botonIcono(QStringLiteral("email"), QStringLiteral("E-mail"),
-                       style->standardIcon(QStyle::SP_ArrowForward));
+                              ui::icons::themed(ui::icons::kFind));
+    Imprimir = botonIcono(QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), ui::icons::themed(ui::icons::kPrint));
+    email = botonIcono(QStringLiteral("email"), QStringLiteral("E-mail"), ui::icons::themed(ui::icons::kSendMail));
     for (QToolButton *button : {SpeedButton7, SpeedButton2, Imprimir, email})
         bar->addWidget(button);
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton7Click(); }); });
@@ -188,11 +185,11 @@ QWidget *TFinstalacion::crearCabecera()
     bar->addStretch(1);
 
     SpeedButton6 = botonIcono(QStringLiteral("SpeedButton6"), QStringLiteral("Acerca de Voltanera I.E.E."),
-                              style->standardIcon(QStyle::SP_MessageBoxInformation));
+                              ui::icons::themed(ui::icons::kAbout));
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton6Click(); }); });
     bar->addWidget(SpeedButton6);
 
-    BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Cerrar"), Panel1);
+    BitBtn1 = new QPushButton(ui::icons::themed(ui::icons::kClose), QStringLiteral("&Cerrar"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFocusPolicy(Qt::NoFocus);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn1Click(); }); });
@@ -224,6 +221,16 @@ void TFinstalacion::bindData(TDatos &datos)
     datos_ = &datos;
     for (const auto &enlace : enlaces_)
         enlace(datos);
+}
+
+void TFinstalacion::showEvent(QShowEvent *event)
+{
+    // Placed before the window system maps it, so no window manager chooses.
+    if (!placed_) {
+        placed_ = true;
+        ui::centreOnScreen(this);
+    }
+    QWidget::showEvent(event);
 }
 
 void TFinstalacion::closeEvent(QCloseEvent *event)

@@ -88,6 +88,7 @@ public:
     ui::FolderBrowser *StBrowser1 = nullptr;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -108,5 +109,6 @@ private:
 
     config::MachineSettings settings_;
     TDatos *datos_ = nullptr;
+    bool placed_ = false; // centred on the screen at its first showing
     std::vector<std::function<void(TDatos &)>> enlaces_;
 };

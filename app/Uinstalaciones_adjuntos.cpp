@@ -6,11 +6,11 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/FolderBrowser.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,7 +38,6 @@ QToolButton *botonConTexto(QWidget *parent, const QString &name, const QString &
 
 void TFinstalacion::crearPaginaAdjuntos(QWidget *TabSheet4)
 {
-    QStyle *style = QApplication::style();
     auto *strip = new QWidget(TabSheet4);
     strip->setObjectName(QStringLiteral("Panel5"));
     auto *bar = new QHBoxLayout(strip);
@@ -50,13 +49,13 @@ void TFinstalacion::crearPaginaAdjuntos(QWidget *TabSheet4)
     bar->addWidget(DBNavigator4);
 
     QToolButton *SpeedButton4 = botonConTexto(strip, QStringLiteral("SpeedButton4"), QStringLiteral("Adjun&tar"),
-                                              style->standardIcon(QStyle::SP_DialogOpenButton));
+                                              ui::icons::themed(ui::icons::kAttach));
     SpeedButton4->setFont(QFont(QStringLiteral("Arial"), 10));
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton4Click(); }); });
     bar->addWidget(SpeedButton4);
 
     QToolButton *SpeedButton5 = botonConTexto(strip, QStringLiteral("SpeedButton5"), QStringLiteral("Borrar todos"),
-                                              style->standardIcon(QStyle::SP_TrashIcon));
+                                              ui::icons::themed(ui::icons::kDelete));
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton5Click(); }); });
     bar->addWidget(SpeedButton5);
     bar->addStretch(1);

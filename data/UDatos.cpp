@@ -320,6 +320,7 @@ void TDatos::bindEvents()
     DSinstalacion.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
     DSinstalacion.afterOpen = std::bind(&TDatos::DSinstalacionAfterOpen, this, _1);
     DSinstalacion.afterScroll = std::bind(&TDatos::DSinstalacionAfterScroll, this, _1);
+    DSinstalacion.afterCancel = std::bind(&TDatos::DSinstalacionAfterCancel, this, _1);
     DSinstalacionEXPEDIENTE->onValidate = std::bind(&TDatos::DSinstalacionEXPEDIENTEValidate, this, _1);
     DSinstalacionLOCALIZA_CODIGO_PROVINCIA->onChange =
         std::bind(&TDatos::DSinstalacionLOCALIZA_CODIGO_PROVINCIAChange, this, _1);
@@ -487,6 +488,12 @@ void TDatos::DSinstalacionAfterScroll(db::DataSet &)
     loadMunicipalities(DSinstalacionLOCALIZA_CODIGO_PROVINCIA->asString());
     loadEntities(DSinstalacionLOCALIZA_CODIGO_PROVINCIA->asString(), DSinstalacionLOCALIZA_CODIGO_MUNICIPIO->asString());
 }
+
+// A cancelled edit puts the stored codes and ENVIADO back without a move: the
+// sent box and the location lists follow them as after one, or the lookups
+// name places of the province chosen and abandoned. (A cancelled insert runs
+// the after-scroll rule itself; the lists are then read twice, which is cheap.)
+void TDatos::DSinstalacionAfterCancel(db::DataSet &dataSet) { DSinstalacionAfterScroll(dataSet); }
 
 void TDatos::DSinstalacionBeforeEdit(db::DataSet &)
 {

@@ -113,6 +113,7 @@ public:
     void DSinstalacionNewRecord(db::DataSet &);
     void DSinstalacionAfterInsert(db::DataSet &);
     void DSinstalacionAfterScroll(db::DataSet &);
+    void DSinstalacionAfterCancel(db::DataSet &);
     void DSinstalacionBeforeEdit(db::DataSet &);
     void DSinstalacionEXPEDIENTEValidate(db::Field &);
     void DSinstalacionBeforePost(db::DataSet &);

@@ -909,7 +909,10 @@ private slots:
             << "INSTALADOR" << "1,5" << QVariant() << "'1,5' no es un valor entero válido";
         QTest::newRow("not a number")
             << "POTENCIA" << "12,5x" << QVariant() << "'12,5x' no es un valor de coma flotante válido";
-        QTest::newRow("not a date") << "FECHA" << "31/02/2026" << QVariant() << "'31/02/2026' no es una fecha válida";
+        // FECHA is a TIMESTAMP: refused as a date and time.
+        QTest::newRow("not a date and time")
+            << "FECHA" << "31/02/2026" << QVariant() << "'31/02/2026' no es una fecha y hora válida";
+        QTest::newRow("month 13") << "FECHA" << "32/13/2026" << QVariant() << "'32/13/2026' no es una fecha y hora válida";
     }
     void textIsConvertedToTheFieldsType()
     {
@@ -938,6 +941,27 @@ private slots:
             QCOMPARE(field.value(), before);
             QVERIFY(!ds.modified());
         }
+    }
+
+    // A DATE column is refused as a date, not as a date and time.
+    void aDateFieldIsRefusedAsADate()
+    {
+        TestDatabase database(Contents::Demo);
+        Session s(database.path());
+        EditableDataSet ds(u"DSdia"_s, *s.transaction, u"INSTALACION"_s);
+        setUp(ds, {u"select ID, cast(FECHA as date) as DIA from INSTALACION"_s, QString(), u"order by id"_s},
+              u"INSTALACION"_s);
+        ds.open();
+        db::Field &dia = ds.fieldByName(u"DIA"_s);
+        QCOMPARE(int(dia.dataType), int(QMetaType::QDate));
+        const QVariant before = dia.value();
+        ds.edit();
+        QCOMPARE(errorOf<db::DataError>([&] { dia.setAsString(u"32/13/2026"_s); }),
+                 u"'32/13/2026' no es una fecha válida"_s);
+        QCOMPARE(dia.value(), before);
+        dia.setAsString(u"14/12/2026"_s);
+        QCOMPARE(dia.value(), QVariant(QDate(2026, 12, 14)));
+        ds.cancel();
     }
 
     void validateAndChangeRunAroundTheStore()

@@ -103,6 +103,39 @@ private slots:
         QCOMPARE(codes(d.Qentidadespoblacion), entitiesOf(session, province, municipality.left(3)));
     }
 
+    // A cancelled edit puts the codes back without a move: the lists follow
+    // them back, so the names are the installation's own, and the sent box
+    // shows the stored ENVIADO again.
+    void aCancelledEditBringsTheListsAndTheSentBoxBack()
+    {
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        const QString province = d.DSinstalacionLOCALIZA_CODIGO_PROVINCIA->asString();
+        const QString municipality = d.DSinstalacionLOCALIZA_CODIGO_MUNICIPIO->asString();
+        const QString entity = d.DSinstalacionLOCALIZA_COD_ENTIDAD_POBLAC->asString();
+        const QString municipalityName = field(d.DSinstalacion, "Nmunicipio").displayText();
+        const QString entityName = field(d.DSinstalacion, "Nentidadpoblacion").displayText();
+        QVERIFY(!municipalityName.isEmpty() && !entityName.isEmpty());
+        QVERIFY(!f.view.sent);
+
+        d.DSinstalacion.edit();
+        d.DSinstalacionLOCALIZA_CODIGO_PROVINCIA->setText(QStringLiteral("42"));
+        d.DSinstalacionLOCALIZA_CODIGO_PROVINCIA->setText(QStringLiteral("44"));
+        // The sent box ticked by hand, its post then refused and abandoned.
+        f.view.showSent(true);
+        d.DSinstalacion.cancel();
+
+        QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Browse);
+        QCOMPARE(d.DSinstalacionLOCALIZA_CODIGO_PROVINCIA->asString(), province);
+        QCOMPARE(field(d.DSinstalacion, "Nmunicipio").displayText(), municipalityName);
+        QCOMPARE(field(d.DSinstalacion, "Nentidadpoblacion").displayText(), entityName);
+        QCOMPARE(codes(d.Qmunicipios), municipalitiesOf(session, province));
+        QCOMPARE(codes(d.Qentidadespoblacion), entitiesOf(session, province, municipality.left(3)));
+        QVERIFY(codes(d.Qentidadespoblacion).contains(entity));
+        QVERIFY(!f.view.sent);
+    }
+
     void choosingAProvinceClearsTheLowerLevels_data()
     {
         QTest::addColumn<QString>("province");

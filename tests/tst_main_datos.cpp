@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -81,6 +82,15 @@ QString focusName()
 void clickButton(MainWindowFixture &f, ui::DBNavigator::Button which)
 {
     QTest::mouseClick(f.window->DBNavigator1->button(which), Qt::LeftButton);
+}
+
+QString nameOf(Session &session, const QString &province, const QString &code)
+{
+    return stored(session,
+                  "select NOMBRE_ENTIDAD_POBLACION from SIGDAT_ENTIDAD_POBLACION "
+                  "where CODIGO_PROVINCIA = :P and CODIGO_ENTIDAD_POBLACION = :C",
+                  {{"P", province}, {"C", code}})
+        .toString();
 }
 
 QString municipalityCode(Session &session, const QString &province, const QString &name)
@@ -197,6 +207,86 @@ private slots:
                         key)
                      .toString(),
                  entity);
+    }
+
+    // Provinces chosen and abandoned with "Cancelar": the lists follow the
+    // installation's own province again, so its municipality and entity show
+    // their names, not those of a town of the abandoned province that has
+    // the same code.
+    void aCancelledEditShowsTheInstallationsOwnPlaces()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        const QString alcaniz = municipalityCode(session, QStringLiteral("44"), QStringLiteral("Alcañiz"));
+        QVERIFY(!alcaniz.isEmpty());
+        const QString entity = stored(session,
+                                      "select min(CODIGO_ENTIDAD_POBLACION) from SIGDAT_ENTIDAD_POBLACION where "
+                                      "CODIGO_PROVINCIA = '44' and CODIGO_ENTIDAD_POBLACION starting with :M "
+                                      "and CODIGO_ENTIDAD_POBLACION not like '%0000'",
+                                      {{"M", alcaniz.left(3)}})
+                                   .toString();
+        QVERIFY(!entity.isEmpty());
+        d.DSinstalacion.edit();
+        d.DSinstalacionLOCALIZA_CODIGO_PROVINCIA->setValue(QStringLiteral("44"));
+        d.DSinstalacionLOCALIZA_CODIGO_MUNICIPIO->setValue(alcaniz);
+        d.DSinstalacionLOCALIZA_COD_ENTIDAD_POBLAC->setValue(entity);
+        d.DSinstalacion.post();
+        auto *provinces = f.control<DBLookupComboBox>("DBLookupComboBox15");
+        auto *municipalities = f.control<DBLookupComboBox>("DBLookupComboBox16");
+        auto *entities = f.control<DBLookupComboBox>("DBLookupComboBox18");
+        const QString entityName = entities->currentText();
+        QCOMPARE(entityName, nameOf(session, QStringLiteral("44"), entity));
+        QCOMPARE(municipalities->currentText(), QStringLiteral("Alcañiz"));
+        // A town of Zaragoza has the same municipality code.
+        QVERIFY(!stored(session,
+                        "select NOMBRE_ENTIDAD_POBLACION from SIGDAT_ENTIDAD_POBLACION where CODIGO_PROVINCIA = '50' "
+                        "and CODIGO_ENTIDAD_POBLACION = :C",
+                        {{"C", alcaniz}})
+                     .isNull());
+
+        QVERIFY(chooseWithMouse(*provinces, QStringLiteral("Soria")));
+        QVERIFY(chooseWithMouse(*provinces, QStringLiteral("Zaragoza")));
+        QCOMPARE(municipalities->currentText(), QString());
+        clickButton(f, ui::DBNavigator::Button::Cancel);
+        QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Browse);
+        QCOMPARE(d.DSinstalacionLOCALIZA_CODIGO_PROVINCIA->asString(), QStringLiteral("44"));
+        QCOMPARE(provinces->currentText(), QStringLiteral("Teruel"));
+        QCOMPARE(municipalities->currentText(), QStringLiteral("Alcañiz"));
+        QCOMPARE(entities->currentText(), entityName);
+        // The lists offer the installation's province and municipality again.
+        d.Qmunicipios.fetchAll();
+        QVERIFY(d.Qmunicipios.locate(QStringLiteral("CODIGO_ENTIDAD_POBLACION"), alcaniz));
+        QCOMPARE(d.Qmunicipios.fieldByName(QStringLiteral("NOMBRE_ENTIDAD_POBLACION")).asString(),
+                 QStringLiteral("Alcañiz"));
+    }
+
+    // The delivery date holds a date and time: a text that is none is
+    // refused as such, selected, with the focus kept in the edit.
+    void anInvalidDeliveryDateIsRefusedAsADateAndTime()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        TDatos &d = *f.datos;
+        QVERIFY(!f.window->CBenviado->isChecked());
+        auto *date = f.control<DBEdit>("DBEdit4");
+        QVERIFY(date);
+        QCOMPARE(date->dataField(), QStringLiteral("FECHA"));
+        const QVariant before = d.DSinstalacion.fieldByName("FECHA").value();
+        QTest::mouseClick(date, Qt::LeftButton);
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, QStringLiteral("32/13/2026"));
+        ModalAnswerer answer;
+        answer.acknowledge();
+        QTest::keyClick(date, Qt::Key_Tab);
+        QVERIFY(QTest::qWaitFor([&] { return answer.allAnswered(); }));
+        QCOMPARE(answer.texts(), QStringList{QStringLiteral("'32/13/2026' no es una fecha y hora válida.")});
+        QCOMPARE(answer.seen().constFirst().icon, int(QMessageBox::Critical));
+        QCOMPARE(date->text(), QStringLiteral("32/13/2026"));
+        QCOMPARE(date->selectedText(), QStringLiteral("32/13/2026"));
+        QTRY_COMPARE(focusName(), QStringLiteral("DBEdit4"));
+        QCOMPARE(d.DSinstalacion.fieldByName("FECHA").value(), before);
     }
 
     void withoutProvinceTheMunicipalityListIsEmpty()

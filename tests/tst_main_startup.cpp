@@ -143,6 +143,45 @@ private slots:
                                     .toString() == QLatin1String("S"));
         QCOMPARE(focused, QStringLiteral("DBEdit2"));
     }
+
+    // The expediente opens selected, so the first key typed replaces it: on
+    // a sent installation that key brings the sent lock's refusal.
+    void theExpedienteOpensSelectedAndTypingReplacesIt()
+    {
+        testing::TestDatabase database(testing::TestDatabase::Contents::Demo);
+        {
+            testing::Session session(database.path());
+            db::executeSql(*session.transaction, QStringLiteral("update INSTALACION set ENVIADO = 'S' where ID = 4"));
+            session.transaction->commit();
+        }
+        configure("[General]\nBasededatos=" + database.path().toUtf8() + "\nUsuario=SYSDBA\n");
+        QString shown, selected, after;
+        bool focused = false;
+        ModalAnswerer answer;
+        answer.then(login(QStringLiteral("x"))).acknowledge();
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto *window = ui::findWindow<TFinstalacion>(QStringLiteral("Finstalacion"));
+            if (!window || !window->isActiveWindow())
+                return;
+            look.stop();
+            focused = window->DBEdit2->hasFocus();
+            shown = window->DBEdit2->text();
+            selected = window->DBEdit2->selectedText();
+            QTest::keyClick(window->DBEdit2, Qt::Key_1);
+            after = window->DBEdit2->text();
+            window->BitBtn1->click();
+        });
+        look.start();
+        QCOMPARE(ejecutarVoltaneraIEE(), 0);
+        QVERIFY(focused);
+        QCOMPARE(shown.size(), 10);
+        QCOMPARE(selected, shown);
+        QCOMPARE(answer.texts().mid(1),
+                 QStringList{QStringLiteral("No es posible modificar los registros de una instalacion enviada.")});
+        QCOMPARE(after, shown);
+    }
 };
 
 QTEST_MAIN(MainStartupTest)

@@ -680,6 +680,71 @@ private slots:
     }
 
     // A read-only edit shows the display text and takes no key.
+    // Entering an edit from the keyboard, from the program or as its window
+    // opens selects its whole text, so that typing replaces it even in a
+    // full mask; a click places the cursor; coming back from a box is no
+    // entering and leaves the cursor where it was.
+    void enteringAnEditSelectsItsText_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+        QTest::newRow("mnemonic") << int(Qt::ShortcutFocusReason) << true;
+        QTest::newRow("the program") << int(Qt::OtherFocusReason) << true;
+        QTest::newRow("the window opening") << int(Qt::ActiveWindowFocusReason) << true;
+        QTest::newRow("a click") << int(Qt::MouseFocusReason) << false;
+    }
+
+    void enteringAnEditSelectsItsText()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, selects);
+        DatosFixture f;
+        SampleForm form(f);
+        QVERIFY(form.ready());
+        form.portal->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form.portal->hasFocus());
+        ui::DBEdit *edit = form.expediente;
+        edit->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("2601000450"));
+        QCOMPARE(edit->selectedText(), selects ? edit->text() : QString());
+        if (!selects)
+            return;
+        // The first digit typed replaces the whole number.
+        QTest::keyClick(edit, Qt::Key_7);
+        QCOMPARE(edit->text(), QStringLiteral("7_________"));
+
+        // Back from a box the edit keeps its cursor.
+        edit->setCursorPosition(1);
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!edit->hasFocus());
+        QApplication::setActiveWindow(&form.window);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->selectedText(), QString());
+        QCOMPARE(edit->cursorPosition(), 1);
+        QTest::keyClick(edit, Qt::Key_Escape);
+    }
+
+    // An edit keeps the alignment its window gives it, whatever value it
+    // shows, outside the edit as inside it.
+    void theWindowsAlignmentIsKept()
+    {
+        DatosFixture f;
+        SampleForm form(f);
+        QVERIFY(form.ready());
+        // A text field, shown at the left by default, put at the right.
+        form.portal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(form.portal->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignRight));
+        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 2));
+        QCOMPARE(form.portal->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignRight));
+        form.portal->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form.portal->hasFocus());
+        QCOMPARE(form.portal->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignRight));
+        QTest::keyClick(form.portal, Qt::Key_Escape);
+    }
+
     void readOnlyEditTakesNoKey()
     {
         DatosFixture f;

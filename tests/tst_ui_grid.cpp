@@ -683,6 +683,57 @@ private Q_SLOTS:
         QCOMPARE(page.grid->model()->rowCount(), 1);
     }
 
+    // A centred value wider than its narrow column starts at the cell's left
+    // edge and is cut at the right; one that fits stays centred.
+    void aValueTooWideForItsCellStartsAtTheLeft()
+    {
+        DatosFixture f;
+        f.datos->DSinstalacion.first();
+        db::DataSet &derivations = f.datos->DSderivaciones;
+        QVERIFY(derivations.recordCount() >= 3);
+        db::Field &planta = derivations.fieldByName(QStringLiteral("PLANTA"));
+        const auto store = [&](int row, const QString &value) {
+            derivations.moveTo(row);
+            derivations.edit();
+            planta.setValue(value);
+            derivations.post();
+        };
+        store(0, QStringLiteral("NAVE 1"));
+        store(1, QStringLiteral("1"));
+        Page page(&f.datos->Sderivaciones, kDerivationColumns);
+        // The current cell, highlighted, away from the cells looked at.
+        derivations.moveTo(2);
+        page.grid->setCurrentIndex(page.cell(2, 0));
+        QVERIFY(page.grid->fontMetrics().horizontalAdvance(QStringLiteral("NAVE 1")) > kDerivationColumns[1].width);
+
+        const QImage image = page.grid->viewport()->grab().toImage();
+        // The ink columns of a cell, inside its grid lines, from its left edge.
+        const auto inkColumns = [&](int row) {
+            const QRect cell = page.grid->visualRect(page.cell(row, 1)).adjusted(0, 1, -1, -1);
+            QList<int> columns;
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                    if (qGray(image.pixel(x, y)) < 110) {
+                        columns.append(x - cell.left());
+                        break;
+                    }
+                }
+            }
+            return std::pair(columns, cell.width());
+        };
+        const auto [wide, wideCell] = inkColumns(0);
+        QVERIFY(!wide.isEmpty());
+        // The first letter whole after the cell's own margin; cut at the right.
+        QVERIFY2(wide.first() >= 2 && wide.first() <= 6, qPrintable(QString::number(wide.first())));
+        QVERIFY(wide.last() >= wideCell - 3);
+        const auto [narrow, narrowCell] = inkColumns(1);
+        QVERIFY(!narrow.isEmpty());
+        const int leftGap = narrow.first();
+        const int rightGap = narrowCell - 1 - narrow.last();
+        QVERIFY2(qAbs(leftGap - rightGap) <= 3, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
+        QVERIFY(page.window.grab().save(outputFolder() + QStringLiteral("/ui_grid_valor_ancho.png")));
+    }
+
     void screenshots()
     {
         DatosFixture f;

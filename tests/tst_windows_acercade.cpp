@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
+#include "tests/support/Layout.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/tst_datos_support.h"
@@ -14,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -31,6 +35,11 @@ struct Opening {
     QString version;
     QString revision;
     QString text;
+    QStringList layoutFaults;
+    int textLines = 0; // as laid out in the text area
+    QString textFits; // its lines' height within the area's, or why not
+    Qt::Alignment versionAlignment;
+    Qt::Alignment revisionAlignment;
 };
 
 // Opens the about box with the header's button, reads it and closes it
@@ -51,6 +60,19 @@ Opening openAbout(MainWindowFixture &f, int boxesBefore = 0, const QString &scre
         seen.version = w->DBEdit1->text();
         seen.revision = w->DBEdit2->text();
         seen.text = w->Memo1->toPlainText();
+        seen.layoutFaults = testing::layoutFaults(w);
+        QTextDocument *document = w->Memo1->document();
+        qreal height = 2 * document->documentMargin();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            seen.textLines += layout->lineCount();
+            for (int line = 0; line < layout->lineCount(); ++line)
+                height += layout->lineAt(line).height();
+        }
+        if (height > w->Memo1->viewport()->height())
+            seen.textFits = QStringLiteral("lines %1 high in %2").arg(height).arg(w->Memo1->viewport()->height());
+        seen.versionAlignment = w->DBEdit1->alignment();
+        seen.revisionAlignment = w->DBEdit2->alignment();
         if (!screenshot.isEmpty()) {
             const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
             QDir().mkpath(folder);
@@ -93,6 +115,14 @@ private slots:
                                 "ELÉCTRICA, S.A.U."));
         QVERIFY(first.window.isNull());
         QVERIFY(!ui::findWindow(QStringLiteral("Facercade")));
+        // Laid out as drawn: the description on its two lines, all of it in
+        // its area, clear of "&Cerrar"; the version boxes right-aligned once
+        // they show their values.
+        QVERIFY2(first.layoutFaults.isEmpty(), qPrintable(first.layoutFaults.join(QStringLiteral("; "))));
+        QCOMPARE(first.textLines, 2);
+        QVERIFY2(first.textFits.isEmpty(), qPrintable(first.textFits));
+        QCOMPARE(first.versionAlignment & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignRight));
+        QCOMPARE(first.revisionAlignment & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignRight));
 
         db::executeSql(*session.transaction, QStringLiteral("update PARAMETROS set VERSION = 3, REVISION = 14 where ID = 1"));
         session.transaction->commitRetaining();

@@ -8,6 +8,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBNavigator.h"
+#include "tests/support/Layout.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/tst_datos_support.h"
@@ -479,6 +480,36 @@ private slots:
     }
 
     // The windows are kept: the second opening finds the same one.
+    // Laid out clear: no control on another, none on a group's title or
+    // frame line (the inner mail group under the outer one's title).
+    void catalogueWindowsAreLaidOutClear_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("installers") << "SpeedButton1" << "Finstalador";
+        QTest::newRow("managers") << "SpeedButton3" << "Fgestor";
+    }
+
+    void catalogueWindowsAreLaidOutClear()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        QStringList faults{QStringLiteral("not opened")};
+        QString opened;
+        ModalAnswerer answer;
+        answer.then([&](QWidget *modal) {
+            opened = modal->objectName();
+            faults = testing::layoutFaults(modal);
+            ModalAnswerer::pressButton(modal, QStringLiteral("&Cancelar"));
+        });
+        click(bandButton(f, button.toLatin1().constData()));
+        QVERIFY(answer.allAnswered());
+        QCOMPARE(opened, window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
     void catalogueWindowsAreKept()
     {
         MainWindowFixture f;

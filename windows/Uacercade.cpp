@@ -3,19 +3,49 @@
 #include "data/UDatos.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QColor kVerde(72, 126, 22);
 const QColor kAmarillo(255, 204, 0);
+
+// Keeps a text area's lines as written, one line each: the face stands in
+// for a narrower one (MS Sans Serif), so it shrinks until the longest line
+// fits the width, and the area takes the height of its lines.
+void fitLines(QPlainTextEdit *memo)
+{
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    const qreal margin = memo->document()->documentMargin();
+    // The layout keeps room for the cursor at the end of a line.
+    const qreal room = memo->width() - 2 * margin - memo->cursorWidth() - 1;
+    const auto widest = [&lines](const QFont &face) {
+        const QFontMetricsF metrics(face);
+        qreal width = 0;
+        for (const QString &line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    };
+    QFont face = memo->font();
+    while (face.pointSizeF() > 6 && widest(face) > room)
+        face.setPointSizeF(face.pointSizeF() - 0.5);
+    memo->setFont(face);
+    // The layout places its lines on whole pixels.
+    const QFontMetricsF metrics(face);
+    const qreal line = std::ceil(std::max(metrics.lineSpacing(), metrics.height()));
+    memo->resize(memo->width(), static_cast<int>(std::ceil(lines.size() * line + 2 * margin)));
+}
 
 } // namespace
 
@@ -85,7 +115,7 @@ TFacercade::TFacercade(TDatos &datos, QWidget *parent)
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setFocusPolicy(Qt::StrongFocus);
-    // Wrapped, so that a wider face than the original never cuts the text.
+    // Wrapped, so that no text is ever cut; fitLines keeps it on its two lines.
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -94,8 +124,9 @@ TFacercade::TFacercade(TDatos &datos, QWidget *parent)
     Memo1->setPlainText(
         QStringLiteral("Aplicación para la cumplimentación y el envío electrónico de formularios necesarios para el "
                        "registro \nde Instalaciones Eléctricas de Enlace a VOLTANERA DISTRIBUCIÓN ELÉCTRICA, S.A.U."));
+    fitLines(Memo1);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Cerrar"), this);
+    BitBtn1 = new QPushButton(ui::icons::themed(ui::icons::kClose), QStringLiteral("&Cerrar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     BitBtn1->setAutoDefault(false);

@@ -6,6 +6,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -63,7 +64,11 @@ TFinstalador::TFinstalador(TDatos &datos, QWidget *parent)
     GroupBox2->setGeometry(kMargen, kAlto - kMargen - 102, kAncho - 2 * kMargen, 102);
     GroupBox1 = new QGroupBox(QStringLiteral("Dirección fiscál"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(kMargen, GroupBox2->y() - 4 - 56, kAncho - 2 * kMargen, 56);
+    // High enough for a caption over an edit inside its frame, under its title.
+    const int alturaRotulo = QFontMetrics(arial(7)).height();
+    const QMargins marco = GroupBox1->contentsMargins();
+    const int altoDireccion = marco.top() + alturaRotulo + kAltoEdit + 2 + marco.bottom();
+    GroupBox1->setGeometry(kMargen, GroupBox2->y() - 4 - altoDireccion, kAncho - 2 * kMargen, altoDireccion);
     colocarRejilla(GroupBox1->y() - 4,
                    {{QStringLiteral("NOMBRE"), QStringLiteral("Nombre y Apellidos o Razón Social")},
                     {QStringLiteral("CIF"), QStringLiteral("N.I.F./C.I.F:")},
@@ -71,10 +76,11 @@ TFinstalador::TFinstalador(TDatos &datos, QWidget *parent)
                     {QStringLiteral("CARNET"), QStringLiteral("Nº Carnet")}},
                    {5, 1, 1, 1});
 
-    DBEdit1 = editConRotulo(GroupBox1, "DBEdit1", QStringLiteral("Calle / Plaza:"), 10, 28, 360);
-    DBEdit2 = editConRotulo(GroupBox1, "DBEdit2", QStringLiteral("Número:"), 378, 28, 60);
-    DBEdit3 = editConRotulo(GroupBox1, "DBEdit3", QStringLiteral("C. Postal:"), 446, 28, 60);
-    DBEdit4 = editConRotulo(GroupBox1, "DBEdit4", QStringLiteral("Municipio:"), 514, 28, 310);
+    const int calle = GroupBox1->contentsRect().top() + alturaRotulo + 1;
+    DBEdit1 = editConRotulo(GroupBox1, "DBEdit1", QStringLiteral("Calle / Plaza:"), 10, calle, 360);
+    DBEdit2 = editConRotulo(GroupBox1, "DBEdit2", QStringLiteral("Número:"), 378, calle, 60);
+    DBEdit3 = editConRotulo(GroupBox1, "DBEdit3", QStringLiteral("C. Postal:"), 446, calle, 60);
+    DBEdit4 = editConRotulo(GroupBox1, "DBEdit4", QStringLiteral("Municipio:"), 514, calle, 310);
 
     DBEdit5 = editConRotulo(GroupBox2, "DBEdit5", QStringLiteral("e-mail:"), 10, 30, 300);
     DBEdit6 = editConRotulo(GroupBox2, "DBEdit6", QStringLiteral("Servidor (SMTP):"), 10, 70, 300);
@@ -88,9 +94,13 @@ TFinstalador::TFinstalador(TDatos &datos, QWidget *parent)
     GroupBox3 = new QGroupBox(QStringLiteral("En el caso de precisar autenficación indicar usuario y contraseña. "),
                               GroupBox2);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setGeometry(470, 12, GroupBox2->width() - 470 - 8, 84);
-    DBEdit7 = editConRotuloIzquierda(GroupBox3, "DBEdit7", QStringLiteral("Usuario SMTP:"), 96, 24, 240);
-    DBEdit8 = editConRotuloIzquierda(GroupBox3, "DBEdit8", QStringLiteral("Contraseña:"), 96, 54, 240);
+    // Inside the outer group's frame, under its title: the style says where
+    // that frame and title lie.
+    const QRect correo = GroupBox2->contentsRect();
+    GroupBox3->setGeometry(470, correo.top(), correo.right() - 4 - 470, correo.bottom() - correo.top());
+    const int usuario = GroupBox3->contentsRect().top() + 2;
+    DBEdit7 = editConRotuloIzquierda(GroupBox3, "DBEdit7", QStringLiteral("Usuario SMTP:"), 96, usuario, 240);
+    DBEdit8 = editConRotuloIzquierda(GroupBox3, "DBEdit8", QStringLiteral("Contraseña:"), 96, usuario + 28, 240);
     DBEdit8->setEchoMode(QLineEdit::Password);
     DBEdit8->setStyleSheet(QStringLiteral("ui--DBEdit { lineedit-password-character: 42; }"));
 

@@ -15,7 +15,9 @@ namespace {
 
 const QString kInvalidInteger = QStringLiteral("'%1' no es un valor entero válido");
 const QString kInvalidFloat = QStringLiteral("'%1' no es un valor de coma flotante válido");
+// A date field is refused as a date, a date-and-time field (TIMESTAMP) as one.
 const QString kInvalidDate = QStringLiteral("'%1' no es una fecha válida");
+const QString kInvalidDateTime = QStringLiteral("'%1' no es una fecha y hora válida");
 const QString kReadOnly = QStringLiteral("El campo '%1' no se puede modificar");
 
 QDateTime parseDateTime(const QString &text)
@@ -162,7 +164,7 @@ QVariant Field::convert(const QString &text) const
     case QMetaType::QDateTime: {
         const QDateTime when = parseDateTime(trimmed);
         if (!when.isValid())
-            throw DataError(kInvalidDate.arg(text));
+            throw DataError((dataType == QMetaType::QDate ? kInvalidDate : kInvalidDateTime).arg(text));
         return dataType == QMetaType::QDate ? QVariant(when.date()) : QVariant(when);
     }
     default:

@@ -19,7 +19,9 @@ std::vector<QPointer<QWidget>> &ownedWindows()
     return windows;
 }
 
-void centre(QWidget *window)
+} // namespace
+
+void centreOnScreen(QWidget *window)
 {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -29,12 +31,11 @@ void centre(QWidget *window)
     window->move(frame.topLeft());
 }
 
-} // namespace
-
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // The name only, no display name: with one, the window systems append
+    // " — VoltaneraIEE" to every window title, and the captions are fixed.
     setApplicationName(QString::fromLatin1(kApplicationTitle));
-    setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     useSpanish();
 }
 
@@ -76,7 +77,7 @@ int showModal(QWidget *window)
 {
     if (!window || window->isVisible())
         return 0;
-    centre(window);
+    centreOnScreen(window);
     if (auto *dialog = qobject_cast<QDialog *>(window))
         return dialog->exec();
     // A plain window shown modally until it hides or closes.

@@ -49,6 +49,9 @@ T *windowByName(const QString &name)
     }));
 }
 
+// Moves a window (its frame, once it has one) to the centre of its screen.
+void centreOnScreen(QWidget *window);
+
 // Shows a window modally (centred) unless it is already showing; returns
 // its result code.
 int showModal(QWidget *window);

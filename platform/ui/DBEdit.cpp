@@ -42,6 +42,12 @@ DBEdit::~DBEdit() = default;
 
 void DBEdit::bind(db::DataSource *source, const QString &fieldName) { link_.bind(source, fieldName); }
 
+void DBEdit::setAlignment(Qt::Alignment alignment)
+{
+    ownAlignment_ = alignment;
+    QLineEdit::setAlignment(alignment);
+}
+
 db::Field *DBEdit::field() const { return link_.active() ? link_.field() : nullptr; }
 
 bool DBEdit::editable() const { return !isReadOnly() && link_.canModify(); }
@@ -97,7 +103,7 @@ void DBEdit::showField()
             alignment = f->alignment & Qt::AlignHorizontal_Mask;
         }
     }
-    setAlignment(alignment | Qt::AlignVCenter);
+    QLineEdit::setAlignment(ownAlignment_ ? *ownAlignment_ : alignment | Qt::AlignVCenter);
     if (maxLength() != limit)
         setMaxLength(std::max(limit, static_cast<int>(shown.size())));
     if (text() != shown) {
@@ -477,12 +483,19 @@ void DBEdit::abandon()
 
 void DBEdit::focusInEvent(QFocusEvent *event)
 {
-    if (!inEdit_) {
+    const bool entering = !inEdit_;
+    if (entering) {
         inEdit_ = true;
         if (!modified_)
             showField();
     }
     QLineEdit::focusInEvent(event);
+    // Entering from the keyboard or as the window opens selects the whole
+    // text, so that typing replaces it (a full masked entry takes nothing
+    // otherwise); a click places the cursor where it was made. Coming back
+    // from a box or a menu is no entering and keeps the cursor as it was.
+    if (entering && event->reason() != Qt::MouseFocusReason)
+        selectAll();
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *event)

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 
 namespace db {
 class DataSource;
@@ -54,6 +55,10 @@ public:
 
     // The user changed the text and it is not stored yet.
     bool isFieldModified() const { return modified_; }
+
+    // The alignment the window gives the edit, kept whatever value it shows;
+    // without one the edit takes its field's (numbers to the right).
+    void setAlignment(Qt::Alignment alignment);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -103,6 +108,7 @@ private:
     bool inEdit_ = false;
     bool storing_ = false;
     int refusedAt_ = -1; // the missing position of a refused masked entry
+    std::optional<Qt::Alignment> ownAlignment_;
 };
 
 } // namespace ui

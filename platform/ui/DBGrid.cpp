@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -79,6 +80,22 @@ public:
     {
         grid_.cellEditorGone(editor);
         QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+protected:
+    // A value wider than its cell starts at the cell's left edge, whatever
+    // the column's alignment: cut at the right only, its beginning stays
+    // readable (centred, it would lose both ends).
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->displayAlignment & Qt::AlignLeft)
+            return;
+        const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+        // The margin the style leaves on each side of a cell's text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        if (option->fontMetrics.horizontalAdvance(option->text) > option->rect.width() - 2 * margin)
+            option->displayAlignment = (option->displayAlignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
     }
 
 private:

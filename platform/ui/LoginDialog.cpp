@@ -1,5 +1,7 @@
 #include "platform/ui/LoginDialog.h"
 
+#include "platform/ui/Application.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -11,7 +13,9 @@
 namespace ui {
 
 LoginDialog::LoginDialog(const db::LoginRequest &request, QWidget *parent)
-    : QDialog(parent), userName_(new QLineEdit(this)), password_(new QLineEdit(this))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      userName_(new QLineEdit(this)), password_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("Database Login"));
@@ -48,12 +52,16 @@ LoginDialog::LoginDialog(const db::LoginRequest &request, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(320);
+    // A dialog border: the size its contents need, neither resized nor maximised.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    for (QLineEdit *edit : {userName_, password_})
+        edit->setMinimumWidth(220);
 }
 
 void LoginDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    centreOnScreen(this);
     (userName_->text().isEmpty() ? userName_ : password_)->setFocus(Qt::OtherFocusReason);
 }
 

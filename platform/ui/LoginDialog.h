@@ -14,6 +14,8 @@ namespace ui {
 // the password (shown as "*"), both at most 31 characters; "&OK" is the
 // default button, "Cancel" answers Esc. The focus starts in the password,
 // or in the user name when there is none. The password is kept nowhere.
+// Its border is a dialog's: fixed to the size of its contents, centred on
+// the screen.
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
