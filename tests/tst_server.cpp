@@ -99,6 +99,28 @@ private slots:
         db::executeSql(*second.transaction, update, {{"T", "976000002"}});
     }
 
+    // The path goes to the server as the file system names it (UTF-8).
+    void opensADatabaseUnderAnAccentedFolder()
+    {
+        testing::DatosFixture f(TestDatabase::Contents::Demo, testing::DatosFixture::defaultKey(),
+                                testing::DatosFixture::Engine::Server, QStringLiteral("Instalación Eléctrica/año 2026"));
+        QVERIFY2(f.started, qPrintable(f.view.messages.join(QLatin1Char('|'))));
+        QVERIFY(f.view.messages.isEmpty());
+        QCOMPARE(f.datos->DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger(), 4);
+        QCOMPARE(db::selectValue(f.datos->IBTrans, QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE"))
+                     .toString(),
+                 f.database.path());
+        // What it writes there, another workstation reads from that file.
+        f.datos->DSgestores.edit();
+        f.datos->DSgestores.fieldByName(QStringLiteral("TELEFONO")).setText(QStringLiteral("976 444 444"));
+        f.datos->DSgestores.post();
+        Session other(remote(f.database), QStringLiteral("SYSDBA"), password_);
+        QCOMPARE(db::selectValue(*other.transaction,
+                                 QStringLiteral("select count(*) from GESTORES where TELEFONO = '976 444 444'"))
+                     .toInt(),
+                 1);
+    }
+
     void aServerThatGoesAwayGivesItsMessageNotACrash()
     {
         testing::DatosFixture f(TestDatabase::Contents::Demo, testing::DatosFixture::defaultKey(),
