@@ -55,8 +55,12 @@ public:
     // Calculated: the value for a row of the data set (-1: the current record).
     std::function<QVariant(const DataSet &, int row)> calculate;
 
-    // Storage transforms of a data field: applied to what is written to and
-    // read from the database, never seen by the rules or the controls.
+    // Storage transforms of a data field (the SMTP password sealed at rest).
+    // The record holds the value as the database holds it: fromDatabase
+    // gives what value() returns, and toDatabase makes the stored form of a
+    // value when one is assigned (a refusal there refuses the assignment).
+    // A value never assigned is written back exactly as it was read, and
+    // assigning the value the field already has keeps its stored form.
     std::function<QVariant(const QVariant &)> toDatabase;
     std::function<QVariant(const QVariant &)> fromDatabase;
 
@@ -101,6 +105,7 @@ public:
 private:
     friend class DataSet;
     QVariant convert(const QString &text) const;
+    QVariant storedValueAt(int row) const;
     QString format(const QVariant &value) const;
 
     DataSet &owner_;
