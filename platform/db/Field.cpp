@@ -5,6 +5,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/EditMask.h"
+#include "platform/db/Win1252.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -119,6 +120,8 @@ void Field::setValue(const QVariant &newValue)
     const QVariant previous = owner_.buffer_.at(index);
     if (toDatabase)
         stored = stored == value() ? previous : toDatabase(stored);
+    if (stored.typeId() == QMetaType::QString)
+        win1252::requireEncodable(stored.toString());
     const bool wasModified = owner_.modified_;
     owner_.buffer_.set(index, stored);
     try {
@@ -134,6 +137,12 @@ void Field::setValue(const QVariant &newValue)
         throw;
     }
     owner_.notify(DataEvent::FieldChanged, this);
+}
+
+void Field::checkStorable(const QString &text) const
+{
+    if (kind_ == Kind::Data && isText() && !toDatabase)
+        win1252::requireEncodable(text);
 }
 
 void Field::setLookupKey(const QVariant &key)

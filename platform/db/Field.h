@@ -71,6 +71,11 @@ public:
 
     QVariant value() const;
     QVariant valueAt(int row) const; // of any fetched row
+    // Refuses (DataError) a text the column cannot hold: a character outside
+    // the database's character set, named in the message. Run on every value
+    // assigned; controls run it on what the user types or pastes, to refuse
+    // it there. A field with a storage transform takes any text.
+    void checkStorable(const QString &text) const;
     void setValue(const QVariant &value);
     void clear() { setValue(QVariant()); }
     bool isNull() const { return value().isNull(); }
