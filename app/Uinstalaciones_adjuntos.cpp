@@ -91,6 +91,9 @@ void TFinstalacion::SpeedButton4Click()
         return;
     }
     db::DataSet &adjuntos = datos_->DSadjuntos;
+    // A path with a character the database cannot hold would name no file
+    // once stored: refused before any row is begun.
+    adjuntos.fieldByName(QStringLiteral("DIRECCION")).checkStorable(path);
     adjuntos.insert();
     adjuntos.fieldByName(QStringLiteral("DIRECCION")).setValue(path);
     adjuntos.post();

@@ -36,6 +36,26 @@ unsigned char *bytes(QByteArray &data)
     return reinterpret_cast<unsigned char *>(data.data());
 }
 
+const QString kSealedElsewhere = QStringLiteral(
+    "La contraseña SMTP de este instalador se guardó cifrada con la clave de otro equipo y en este no se puede "
+    "leer: vuelva a escribirla en este equipo");
+const QString kSealedWithoutKey = QStringLiteral(
+    "La contraseña SMTP de este instalador está cifrada y este equipo no tiene clave de cifrado (ClaveCifrado): "
+    "añádala a la configuración y vuelva a escribir la contraseña en este equipo");
+
+// Nonce, MAC and message of a value in the stored form; empty for any other.
+QByteArray sealedBytes(const QString &value)
+{
+    if (!value.startsWith(QLatin1String(SmtpPasswordCipher::kPrefix)))
+        return {};
+    const QByteArray text = QStringView(value).mid(SmtpPasswordCipher::kPrefixLength).toLatin1();
+    auto decoded = QByteArray::fromBase64Encoding(
+        text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < SmtpPasswordCipher::kOverheadBytes)
+        return {};
+    return std::move(decoded.decoded);
+}
+
 } // namespace
 
 SmtpPasswordCipher::SmtpPasswordCipher(const QByteArray &key)
@@ -67,17 +87,16 @@ QString SmtpPasswordCipher::encrypt(const QString &clear) const
     return QLatin1String(kPrefix) + QString::fromLatin1(sealed.toBase64());
 }
 
+bool SmtpPasswordCipher::isSealed(const QString &value) { return !sealedBytes(value).isEmpty(); }
+
 QString SmtpPasswordCipher::decrypt(const QString &stored) const
 {
-    if (!hasKey() || !stored.startsWith(QLatin1String(kPrefix)))
+    if (!hasKey())
         return stored;
-    const QByteArray text = QStringView(stored).mid(kPrefixLength).toLatin1();
-    const auto decoded = QByteArray::fromBase64Encoding(
-        text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < kOverheadBytes)
+    const QByteArray sealed = sealedBytes(stored);
+    if (sealed.isEmpty())
         return stored;
 
-    const QByteArray &sealed = decoded.decoded;
     const unsigned char *nonce = bytes(sealed);
     const auto boxLength = static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES);
     QByteArray message(sealed.size() - kOverheadBytes, '\0');
@@ -86,5 +105,13 @@ QString SmtpPasswordCipher::decrypt(const QString &stored) const
         return stored;
     const QString clear = QString::fromUtf8(message);
     sodium_memzero(message.data(), static_cast<size_t>(message.size()));
+    return clear;
+}
+
+QString SmtpPasswordCipher::passwordForLogin(const QString &value) const
+{
+    const QString clear = decrypt(value);
+    if (isSealed(clear))
+        throw platform::Error(hasKey() ? kSealedElsewhere : kSealedWithoutKey);
     return clear;
 }

@@ -12,9 +12,11 @@
 //
 // Reading is lenient: a stored value that does not decrypt under this key is
 // taken as the clear password, because earlier versions stored it in clear.
-// The price is that a value encrypted under another key (a workstation with a
-// different ClaveCifrado, or a lost key) also comes back as its stored text;
-// the SMTP login then fails and the password has to be typed again.
+// A value sealed under another key (a workstation with a different
+// ClaveCifrado, or a lost key) therefore also comes back as its stored text:
+// the installer can still be saved (the value is written back as it was
+// read), and passwordForLogin() refuses it rather than send it to the SMTP
+// server as if it were the password.
 class SmtpPasswordCipher {
 public:
     // The width of INSTALADOR.SMTP_CLAVE.
@@ -40,6 +42,16 @@ public:
     // that is not valid base64 or fails the MAC check, and an empty or null
     // value are returned unchanged; so is every value when there is no key.
     QString decrypt(const QString &stored) const;
+
+    // The password to log in to the SMTP server with, for a stored value or
+    // what decrypt() made of it. Throws platform::Error (Spanish text, saying
+    // the password must be typed again on this workstation) for a value
+    // sealed under a key this workstation does not have.
+    QString passwordForLogin(const QString &value) const;
+
+    // A value in the stored form: the prefix and base64 of at least a nonce
+    // and a MAC, whether or not this key opens it.
+    static bool isSealed(const QString &value);
 
     bool hasKey() const { return !key_.isEmpty(); }
 

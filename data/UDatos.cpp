@@ -225,9 +225,15 @@ void TDatos::declareFields()
     DSinstalador.fieldByName(QStringLiteral("CORREO")).required = true;
     DSinstalador.fieldByName(QStringLiteral("SMTP_SERVIDOR")).required = true;
     // The SMTP password is clear inside the program and encrypted at rest.
+    // It is encrypted when typed: a password the user leaves alone is written
+    // back as it was read (sealed under any key, or in clear by an earlier
+    // version), so saving an installer needs no key, and a value already
+    // sealed is never sealed again.
     db::Field &clave = DSinstalador.fieldByName(QStringLiteral("SMTP_CLAVE"));
     clave.toDatabase = [this](const QVariant &clear) {
-        return clear.isNull() ? clear : QVariant(cipher_.encrypt(clear.toString()));
+        if (clear.isNull() || SmtpPasswordCipher::isSealed(clear.toString()))
+            return clear;
+        return QVariant(cipher_.encrypt(clear.toString()));
     };
     clave.fromDatabase = [this](const QVariant &stored) {
         return stored.isNull() ? stored : QVariant(cipher_.decrypt(stored.toString()));
@@ -651,4 +657,9 @@ void TDatos::DSinstaladorBeforePost(db::DataSet &dataSet)
         (isEmptyText(dataSet.fieldByName(QStringLiteral("SMTP_USUARIO"))) ||
          isEmptyText(dataSet.fieldByName(QStringLiteral("SMTP_CLAVE")))))
         throw platform::Error(kFaltaAutentificacion);
+}
+
+QString TDatos::smtpLoginPassword() const
+{
+    return cipher_.passwordForLogin(DSinstalador.fieldByName(QStringLiteral("SMTP_CLAVE")).asString());
 }

@@ -35,6 +35,11 @@ public:
     // Posts the pending edits of the derivations, the cabinets and the
     // installation, then commits retaining. A refused post stops it.
     void GrabarPendientes();
+    // The SMTP password of the installer DSinstalador stands on, to log in to
+    // its server. Refuses, saying it must be typed again here, a password
+    // sealed under another workstation's key: it is never sent as if it were
+    // the password.
+    QString smtpLoginPassword() const;
 
     // The end of the run, in two steps so the window can ask before anything
     // is lost: postPendingAtClose posts the pending edits of the cabinets,

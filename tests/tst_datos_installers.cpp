@@ -18,6 +18,9 @@ const QString kFaltaServidor = QStringLiteral("Es necesario indicar el servidor 
 const QString kFaltaAutentificacion =
     QStringLiteral("Sí el servidor SMTP requiere autentificación es necesario introducir el usuario y la contraseña");
 const QString kSinClave = QStringLiteral("No hay clave de cifrado en la configuración del equipo (ClaveCifrado)");
+const QString kSealedElsewhere = QStringLiteral(
+    "La contraseña SMTP de este instalador se guardó cifrada con la clave de otro equipo y en este no se puede "
+    "leer: vuelva a escribirla en este equipo");
 const QString kDemasiadoLarga = QStringLiteral("La contraseña SMTP es demasiado larga para guardarla cifrada");
 
 db::Field &field(db::DataSet &dataSet, const char *name) { return dataSet.fieldByName(QLatin1String(name)); }
@@ -159,6 +162,8 @@ private slots:
         // Under another key it cannot be read: what is stored comes back.
         QVERIFY(testing::restart(f, QByteArray(32, '\x11')));
         QCOMPARE(passwordReadBack(*f.datos, 1), atRest);
+        // and it is never sent as if it were the password.
+        QCOMPARE(refusal([&] { f.datos->smtpLoginPassword(); }), kSealedElsewhere);
     }
 
     void aClearPasswordOfAnEarlierVersionIsReadAsIs()
@@ -172,12 +177,74 @@ private slots:
         session.transaction->commitRetaining();
         QCOMPARE(passwordReadBack(d, 1), QStringLiteral("viejo ñ"));
 
-        // Saved again, it no longer sits in clear.
+        QCOMPARE(d.smtpLoginPassword(), QStringLiteral("viejo ñ"));
+
+        // Saved again untouched, it is written back exactly as it was read:
+        // another workstation may still read it only so.
         d.DSinstalador.edit();
         field(d.DSinstalador, "TELEFONO").setText("976 000 000");
         d.DSinstalador.post();
-        QVERIFY(!installerColumn(session, "SMTP_CLAVE", 1).toString().contains("viejo"));
-        QCOMPARE(passwordReadBack(d, 1), QStringLiteral("viejo ñ"));
+        QCOMPARE(installerColumn(session, "TELEFONO", 1).toString(), QStringLiteral("976 000 000"));
+        QCOMPARE(installerColumn(session, "SMTP_CLAVE", 1).toString(), QStringLiteral("viejo ñ"));
+        // Typed again, it no longer sits in clear.
+        d.DSinstalador.edit();
+        field(d.DSinstalador, "SMTP_CLAVE").setText("nuevo ñ");
+        d.DSinstalador.post();
+        QVERIFY(SmtpPasswordCipher::isSealed(installerColumn(session, "SMTP_CLAVE", 1).toString()));
+        QCOMPARE(passwordReadBack(d, 1), QStringLiteral("nuevo ñ"));
+    }
+
+    // An untouched password is never sealed again: the stored text stays the
+    // same to the byte (a new seal would differ: a fresh nonce each time).
+    void anUntouchedPasswordIsWrittenBackAsStored()
+    {
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        d.DSinstalador.edit();
+        setMailAccount(d, "oficina", "secreto");
+        d.DSinstalador.post();
+        const QString atRest = installerColumn(session, "SMTP_CLAVE", 1).toString();
+        QVERIFY(SmtpPasswordCipher::isSealed(atRest));
+
+        const auto saveWith = [&](const char *column, const QString &value) {
+            d.DSinstalador.edit();
+            field(d.DSinstalador, column).setText(value);
+            d.DSinstalador.post();
+        };
+        saveWith("TELEFONO", "976 111 111"); // in the same run
+        QCOMPARE(installerColumn(session, "SMTP_CLAVE", 1).toString(), atRest);
+        saveWith("SMTP_CLAVE", "secreto"); // the same password typed again
+        QCOMPARE(installerColumn(session, "SMTP_CLAVE", 1).toString(), atRest);
+        QVERIFY(testing::restart(f)); // and in the next run
+        passwordReadBack(*f.datos, 1);
+        TDatos &next = *f.datos;
+        next.DSinstalador.edit();
+        field(next.DSinstalador, "TELEFONO").setText("976 222 222");
+        next.DSinstalador.post();
+        QCOMPARE(installerColumn(session, "TELEFONO", 1).toString(), QStringLiteral("976 222 222"));
+        QCOMPARE(installerColumn(session, "SMTP_CLAVE", 1).toString(), atRest);
+        QCOMPARE(next.smtpLoginPassword(), QStringLiteral("secreto"));
+    }
+
+    // Without a key, an installer whose password an earlier version stored
+    // in clear is saved as it is, and its password still logs in.
+    void withoutAKeyAnInstallerWithAClearPasswordIsSaved()
+    {
+        DatosFixture f(TestDatabase::Contents::Demo, QByteArray());
+        QVERIFY(f.started);
+        Session session(f.database.path());
+        db::executeSql(*session.transaction, "update INSTALADOR set SMTP_AUTENTIFICACION = 'S', "
+                                             "SMTP_USUARIO = 'oficina', SMTP_CLAVE = 'viejo' where ID = 1");
+        session.transaction->commitRetaining();
+        TDatos &d = *f.datos;
+        QCOMPARE(passwordReadBack(d, 1), QStringLiteral("viejo"));
+        d.DSinstalador.edit();
+        field(d.DSinstalador, "TELEFONO").setText("976 333 333");
+        QCOMPARE(refusal([&] { d.DSinstalador.post(); }), QString());
+        QCOMPARE(installerColumn(session, "TELEFONO", 1).toString(), QStringLiteral("976 333 333"));
+        QCOMPARE(installerColumn(session, "SMTP_CLAVE", 1).toString(), QStringLiteral("viejo"));
+        QCOMPARE(d.smtpLoginPassword(), QStringLiteral("viejo"));
     }
 
     void withoutAKeyNoPasswordIsStored_data()
@@ -195,8 +262,10 @@ private slots:
         TDatos &d = *f.datos;
         Session session(f.database.path());
         d.DSinstalador.edit();
-        setMailAccount(d, "oficina", "secreto");
-        QCOMPARE(refusal([&] { d.DSinstalador.post(); }), kSinClave);
+        // Refused as it is typed: the password is sealed then.
+        QCOMPARE(refusal([&] { setMailAccount(d, "oficina", "secreto"); }), kSinClave);
+        QVERIFY(field(d.DSinstalador, "SMTP_CLAVE").isNull());
+        QCOMPARE(refusal([&] { d.DSinstalador.post(); }), kFaltaAutentificacion);
         QCOMPARE(d.DSinstalador.state(), db::DataSetState::Edit);
         QVERIFY(installerColumn(session, "SMTP_CLAVE", 1).isNull());
         QVERIFY(installerColumn(session, "SMTP_USUARIO", 1).isNull());
@@ -226,8 +295,11 @@ private slots:
         DatosFixture f;
         TDatos &d = *f.datos;
         d.DSinstalador.edit();
-        setMailAccount(d, "oficina", password);
-        QCOMPARE(refusal([&] { d.DSinstalador.post(); }), fits ? QString() : kDemasiadoLarga);
+        QCOMPARE(refusal([&] {
+                     setMailAccount(d, "oficina", password);
+                     d.DSinstalador.post();
+                 }),
+                 fits ? QString() : kDemasiadoLarga);
         if (fits)
             QCOMPARE(passwordReadBack(d, 1), password);
         else

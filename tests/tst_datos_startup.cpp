@@ -42,6 +42,21 @@ private slots:
         QVERIFY(!f.view.sent);
     }
 
+    // The path goes to the engine as the file system names it (UTF-8), not
+    // in the connection's character set.
+    void opensADatabaseUnderAnAccentedFolder()
+    {
+        DatosFixture f(TestDatabase::Contents::Demo, DatosFixture::defaultKey(), DatosFixture::Engine::Embedded,
+                       QStringLiteral("Instalación Eléctrica/año 2026"));
+        QVERIFY(f.database.path().contains(QStringLiteral("Instalación Eléctrica/año 2026/")));
+        QVERIFY2(f.started, qPrintable(f.view.messages.join(QLatin1Char('|'))));
+        QVERIFY(f.view.messages.isEmpty());
+        QCOMPARE(f.datos->DSinstalacion.fieldByName("ID").asInteger(), 4);
+        QCOMPARE(db::selectValue(f.datos->IBTrans, QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE"))
+                     .toString(),
+                 f.database.path());
+    }
+
     void aFailedConnectionShowsTheMessageWithThePath()
     {
         testing::HeadlessView view;

@@ -119,6 +119,19 @@ private slots:
         QTest::newRow("> upper-cases ü") << textMask(5) << 2 << QChar(u'ü') << QChar(u'Ü');
         QTest::newRow("> keeps ß, whose capital is two letters") << textMask(5) << 0 << QChar(u'ß') << QChar(u'ß');
         QTest::newRow("> keeps a digit") << textMask(30) << 4 << QChar(u'5') << QChar(u'5');
+        // The capital of µ is the Greek Μ, which WIN1252 cannot hold; the
+        // capital of ß is two letters: both stay as typed, in every upper-case
+        // mask and at every position, so the text keeps its length.
+        for (int n : kTextLengths) {
+            for (int position : {0, n - 1}) {
+                QTest::addRow("%s at %d keeps µ", qPrintable(textMask(n)), position)
+                    << textMask(n) << position << QChar(0x00B5) << QChar(0x00B5);
+                QTest::addRow("%s at %d keeps ß", qPrintable(textMask(n)), position)
+                    << textMask(n) << position << QChar(0x00DF) << QChar(0x00DF);
+            }
+        }
+        QTest::newRow("> turns ÿ into Ÿ, both WIN1252") << textMask(5) << 1 << QChar(0x00FF) << QChar(0x0178);
+        QTest::newRow("< keeps µ") << "<LL" << 0 << QChar(0x00B5) << QChar(0x00B5);
         QTest::newRow("c takes a space") << textMask(30) << 4 << QChar(u' ') << QChar(u' ');
         QTest::newRow("c takes punctuation") << textMask(30) << 4 << QChar(u'/') << QChar(u'/');
         QTest::newRow("c refuses a control character") << textMask(30) << 4 << QChar(u'\t') << refused;

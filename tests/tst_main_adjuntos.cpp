@@ -145,6 +145,10 @@ public:
         QDir().mkpath(longFolder());
         writeFile(desktop(QStringLiteral("memoria.pdf")));
         writeFile(desktop(QStringLiteral("Proyectos/plano.dwg")));
+        QDir(home).mkpath(QStringLiteral("Desktop/Instalación Eléctrica/año 2026"));
+        writeFile(desktop(QStringLiteral("Instalación Eléctrica/año 2026/plano € ñ.pdf")));
+        QDir(home).mkpath(QStringLiteral("Desktop/Łódź"));
+        writeFile(desktop(QStringLiteral("Łódź/plano.pdf")));
     }
 
 private slots:
@@ -176,6 +180,8 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::newRow("a file") << QStringLiteral("Proyectos/plano.dwg");
         QTest::newRow("a folder") << QStringLiteral("Proyectos");
+        // Letters WIN1252 holds: the path still names the file once stored.
+        QTest::newRow("accents, ñ and €") << QStringLiteral("Instalación Eléctrica/año 2026/plano € ñ.pdf");
     }
 
     void attachStoresThePathOfTheChosenItem()
@@ -279,6 +285,31 @@ private slots:
         const ModalAnswerer::Seen &box = answer.seen().at(1);
         QCOMPARE(box.title, QStringLiteral("VoltaneraIEE"));
         QVERIFY2(box.text.contains(QStringLiteral("más de 250 caracteres")), qPrintable(box.text));
+        QCOMPARE(page.rows(), 0);
+        QCOMPARE(f.datos->DSadjuntos.state(), db::DataSetState::Browse);
+        QCOMPARE(storedCount(f, kZaragoza), 0);
+    }
+
+    // A path with a letter the database cannot hold would name no file once
+    // stored: refused with the character's message, and no row is begun.
+    void aPathTheDatabaseCannotHoldIsRefusedWithAMessage()
+    {
+        MainWindowFixture f;
+        QVERIFY(f.started);
+        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), kZaragoza));
+        const Page page(f);
+
+        ModalAnswerer answer;
+        bool clicked = false;
+        page.choose(answer, desktop(QStringLiteral("Łódź/plano.pdf")), &clicked);
+        answer.acknowledge();
+        QTest::mouseClick(page.attach, Qt::LeftButton);
+        QTRY_VERIFY(answer.allAnswered());
+        QVERIFY(clicked);
+        QCOMPARE(answer.texts().mid(1),
+                 QStringList{QStringLiteral("El carácter «Ł» (U+0141) no se puede guardar: la base de datos solo "
+                                            "admite los caracteres de Europa occidental (WIN1252)")});
+        QCOMPARE(answer.seen().at(1).icon, int(QMessageBox::Critical));
         QCOMPARE(page.rows(), 0);
         QCOMPARE(f.datos->DSadjuntos.state(), db::DataSetState::Browse);
         QCOMPARE(storedCount(f, kZaragoza), 0);

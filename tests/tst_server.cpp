@@ -1,5 +1,6 @@
 // Databases shared through the Firebird server on 127.0.0.1, as several
 // workstations use them.
+#include "data/SmtpPasswordCipher.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
 #include "tests/support/DatosFixture.h"
@@ -97,6 +98,85 @@ private slots:
         // Once the first one commits, the second can write.
         first.transaction->commitRetaining();
         db::executeSql(*second.transaction, update, {{"T", "976000002"}});
+    }
+
+    // The path goes to the server as the file system names it (UTF-8).
+    void opensADatabaseUnderAnAccentedFolder()
+    {
+        testing::DatosFixture f(TestDatabase::Contents::Demo, testing::DatosFixture::defaultKey(),
+                                testing::DatosFixture::Engine::Server, QStringLiteral("Instalación Eléctrica/año 2026"));
+        QVERIFY2(f.started, qPrintable(f.view.messages.join(QLatin1Char('|'))));
+        QVERIFY(f.view.messages.isEmpty());
+        QCOMPARE(f.datos->DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger(), 4);
+        QCOMPARE(db::selectValue(f.datos->IBTrans, QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE"))
+                     .toString(),
+                 f.database.path());
+        // What it writes there, another workstation reads from that file.
+        f.datos->DSgestores.edit();
+        f.datos->DSgestores.fieldByName(QStringLiteral("TELEFONO")).setText(QStringLiteral("976 444 444"));
+        f.datos->DSgestores.post();
+        Session other(remote(f.database), QStringLiteral("SYSDBA"), password_);
+        QCOMPARE(db::selectValue(*other.transaction,
+                                 QStringLiteral("select count(*) from GESTORES where TELEFONO = '976 444 444'"))
+                     .toInt(),
+                 1);
+    }
+
+    // Workstation B, with another ClaveCifrado, saves an installer whose
+    // password A stored: the password survives, and B refuses to send it.
+    void aWorkstationWithAnotherKeyKeepsThePassword()
+    {
+        const QByteArray keyA(32, '\x5a');
+        const QByteArray keyB(32, '\x11');
+        testing::DatosFixture a(TestDatabase::Contents::Demo, keyA, testing::DatosFixture::Engine::Server);
+        QVERIFY(a.started);
+        db::DataSet &installersA = a.datos->DSinstalador;
+        installersA.edit();
+        installersA.fieldByName(QStringLiteral("SMTP_AUTENTIFICACION")).setText(QStringLiteral("S"));
+        installersA.fieldByName(QStringLiteral("SMTP_USUARIO")).setText(QStringLiteral("oficina"));
+        installersA.fieldByName(QStringLiteral("SMTP_CLAVE")).setText(QStringLiteral("secreto ñ"));
+        installersA.post();
+        const int id = installersA.fieldByName(QStringLiteral("ID")).asInteger();
+        Session reader(remote(a.database), QStringLiteral("SYSDBA"), password_);
+        const auto column = [&](const char *name) {
+            reader.transaction->commitRetaining(); // what is committed now
+            return db::selectValue(*reader.transaction,
+                                   QStringLiteral("select %1 from INSTALADOR where ID = :ID").arg(QLatin1String(name)),
+                                   {{QStringLiteral("ID"), id}});
+        };
+        const QString atRest = column("SMTP_CLAVE").toString();
+        QVERIFY(SmtpPasswordCipher::isSealed(atRest));
+
+        testing::HeadlessView viewB;
+        TDatos b(
+            a.settings, viewB,
+            [this](db::LoginRequest &login) {
+                login.password = password_;
+                return true;
+            },
+            keyB);
+        QVERIFY(b.DataModuleCreate());
+        QVERIFY(b.DSinstalador.locate(QStringLiteral("ID"), id));
+        QString refused;
+        try {
+            b.smtpLoginPassword();
+        } catch (const platform::Error &error) {
+            refused = error.message();
+        }
+        QVERIFY2(refused.contains(QLatin1String("vuelva a escribirla en este equipo")), qPrintable(refused));
+        b.DSinstalador.edit();
+        b.DSinstalador.fieldByName(QStringLiteral("TELEFONO")).setText(QStringLiteral("976 555 555"));
+        b.DSinstalador.post();
+        QCOMPARE(column("TELEFONO").toString(), QStringLiteral("976 555 555"));
+        QCOMPARE(column("SMTP_CLAVE").toString(), atRest);
+
+        // A reads the installers again and still logs in with its password.
+        installersA.close();
+        installersA.open();
+        QVERIFY(installersA.locate(QStringLiteral("ID"), id));
+        QCOMPARE(installersA.fieldByName(QStringLiteral("TELEFONO")).asString(), QStringLiteral("976 555 555"));
+        QCOMPARE(a.datos->smtpLoginPassword(), QStringLiteral("secreto ñ"));
+        b.DataModuleDestroy();
     }
 
     void aServerThatGoesAwayGivesItsMessageNotACrash()

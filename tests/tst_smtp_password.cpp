@@ -34,6 +34,12 @@ QString refusal(const SmtpPasswordCipher &cipher, const QString &clear)
 
 const QString kTooLong = QStringLiteral("La contraseña SMTP es demasiado larga para guardarla cifrada");
 const QString kNoKey = QStringLiteral("No hay clave de cifrado en la configuración del equipo (ClaveCifrado)");
+const QString kSealedElsewhere = QStringLiteral(
+    "La contraseña SMTP de este instalador se guardó cifrada con la clave de otro equipo y en este no se puede "
+    "leer: vuelva a escribirla en este equipo");
+const QString kSealedWithoutKey = QStringLiteral(
+    "La contraseña SMTP de este instalador está cifrada y este equipo no tiene clave de cifrado (ClaveCifrado): "
+    "añádala a la configuración y vuelva a escribir la contraseña en este equipo");
 
 } // namespace
 
@@ -149,9 +155,8 @@ private slots:
         QCOMPARE(read.isNull(), stored.isNull());
     }
 
-    // Consequence: a workstation with another ClaveCifrado (or after the key
-    // was lost) reads the stored text as the password; the SMTP login fails
-    // and the password has to be typed again.
+    // A workstation with another ClaveCifrado (or after the key was lost)
+    // reads the stored text; passwordForLogin refuses it (below).
     void anotherKeyDoesNotDecrypt_data()
     {
         QTest::addColumn<QByteArray>("otherKey");
@@ -196,6 +201,69 @@ private slots:
         const SmtpPasswordCipher cipher(key);
         QVERIFY(!cipher.hasKey());
         QCOMPARE(refusal(cipher, QStringLiteral("secreto")), kNoKey);
+    }
+
+    // What the sending logs in with. A password sealed under a key this
+    // workstation lacks is refused with a message to type it again here: it
+    // is never sent to the server as if it were the password.
+    void thePasswordForLogin_data()
+    {
+        QTest::addColumn<QByteArray>("readingKey");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refused");
+        const SmtpPasswordCipher cipher(key_);
+        const QString sealed = cipher.encrypt(QStringLiteral("contraseña"));
+        const QByteArray otherKey = randomKey();
+        QTest::newRow("sealed under this key") << key_ << sealed << QStringLiteral("contraseña") << QString();
+        QTest::newRow("already opened") << key_ << cipher.decrypt(sealed) << QStringLiteral("contraseña") << QString();
+        QTest::newRow("clear, of an earlier version") << key_ << QStringLiteral("viejo ñ") << QStringLiteral("viejo ñ")
+                                                      << QString();
+        QTest::newRow("clear, without a key") << QByteArray() << QStringLiteral("viejo") << QStringLiteral("viejo")
+                                              << QString();
+        QTest::newRow("empty") << key_ << QString() << QString() << QString();
+        QTest::newRow("sealed under another key") << otherKey << sealed << QString() << kSealedElsewhere;
+        QTest::newRow("sealed, and no key here") << QByteArray() << sealed << QString() << kSealedWithoutKey;
+    }
+
+    void thePasswordForLogin()
+    {
+        QFETCH(QByteArray, readingKey);
+        QFETCH(QString, value);
+        QFETCH(QString, password);
+        QFETCH(QString, refused);
+        const SmtpPasswordCipher cipher(readingKey);
+        QString given;
+        QString refusal;
+        try {
+            given = cipher.passwordForLogin(value);
+        } catch (const std::runtime_error &error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(refusal, refused);
+        QCOMPARE(given, password);
+    }
+
+    void aSealedValueIsKnownWithoutTheKey_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("sealed");
+        const QString prefix = QLatin1String(SmtpPasswordCipher::kPrefix);
+        QTest::newRow("sealed") << SmtpPasswordCipher(key_).encrypt(QStringLiteral("x")) << true;
+        QTest::newRow("sealed under another key") << SmtpPasswordCipher(randomKey()).encrypt(QStringLiteral("x"))
+                                                  << true;
+        QTest::newRow("clear") << QStringLiteral("secreto") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("prefix only") << prefix << false;
+        QTest::newRow("prefix and short base64") << prefix + QStringLiteral("AAAA") << false;
+        QTest::newRow("prefix and garbage") << prefix + QStringLiteral("¡no es base64!") << false;
+    }
+
+    void aSealedValueIsKnownWithoutTheKey()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, sealed);
+        QCOMPARE(SmtpPasswordCipher::isSealed(value), sealed);
     }
 
     void readsTheKeyFromTheConfiguration_data()

@@ -587,6 +587,8 @@ private slots:
         QTest::newRow("small letters") << "bajo izquierda" << "BAJO IZQUIERDA";
         QTest::newRow("accents and ñ") << "acceso por la peña, ático" << "ACCESO POR LA PEÑA, ÁTICO";
         QTest::newRow("digits and punctuation") << "nº 3; utm 30t 675.432" << "Nº 3; UTM 30T 675.432";
+        // µ's capital is Greek and ß's is two letters: both stay as typed.
+        QTest::newRow("µ and ß") << "cable 16 µm, straße" << "CABLE 16 µM, STRAßE";
     }
 
     void theRemarksAreTypedInCapitals()

@@ -3,6 +3,7 @@
 #include "data/UDatos.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Win1252.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBMemo.h"
@@ -12,7 +13,6 @@
 #include "windows/Ventanas.h"
 
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPushButton>
 
 using detalle::colocar;
@@ -124,10 +124,6 @@ void TFderivaciones::DBLookupComboBox1KeyDown(DBLookupComboBox *list, QKeyEvent 
 }
 
 // The Spanish capitals, accents and ñ included; a character whose capital
-// is more than one letter stays as typed.
-void TFderivaciones::DBMemo1KeyPress(QChar &key)
-{
-    const QString upper = QLocale().toUpper(QString(key));
-    if (upper.size() == 1)
-        key = upper.front();
-}
+// is more than one letter, or one the database cannot hold (µ), stays as
+// typed.
+void TFderivaciones::DBMemo1KeyPress(QChar &key) { key = db::win1252::toUpper(key); }

@@ -2,7 +2,6 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/FirebirdClient.h"
-#include "platform/db/Win1252.h"
 
 namespace db {
 
@@ -63,13 +62,17 @@ void Connection::connect()
         setParam(QStringLiteral("user_name"), login.userName);
     }
 
-    const QByteArray path = win1252::encode(databaseName);
-    const QByteArray user = win1252::encode(login.userName);
-    const QByteArray password = win1252::encode(login.password);
+    // The path as the file system names it (UTF-8 on Linux), whatever the
+    // connection's character set; with isc_dpb_utf8_filename the client
+    // and the server also take the user name and the password as UTF-8.
+    const QByteArray path = databaseName.toUtf8();
+    const QByteArray user = login.userName.toUtf8();
+    const QByteArray password = login.password.toUtf8();
     QByteArray charset = param(QStringLiteral("lc_ctype")).toLatin1();
 
     IAttachment *attachment = fb::call([&](ThrowStatusWrapper *status) {
         fb::Ref<IXpbBuilder> dpb(fb::util()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0));
+        dpb->insertTag(status, isc_dpb_utf8_filename);
         if (!user.isEmpty())
             dpb->insertString(status, isc_dpb_user_name, user.constData());
         if (!password.isEmpty())

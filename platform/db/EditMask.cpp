@@ -1,21 +1,12 @@
 #include "platform/db/EditMask.h"
 
-#include <QLocale>
+#include "platform/db/Win1252.h"
 
 namespace db {
 
 namespace {
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-// Case conversion follows the Spanish locale (ñ -> Ñ, á -> Á). A character
-// whose conversion is not one character (ß -> SS) keeps its own case.
-QChar convertCase(QChar c, bool upper)
-{
-    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    const QString converted = upper ? spanish.toUpper(QString(c)) : spanish.toLower(QString(c));
-    return converted.size() == 1 ? converted.at(0) : c;
-}
 
 } // namespace
 
@@ -114,7 +105,7 @@ QChar EditMask::transform(int position, QChar typed) const
         return {};
     if (p.kind == Kind::Literal || !typed.isLetter() || p.letterCase == Case::Keep)
         return typed;
-    return convertCase(typed, p.letterCase == Case::Upper);
+    return p.letterCase == Case::Upper ? win1252::toUpper(typed) : win1252::toLower(typed);
 }
 
 int EditMask::firstMissingPosition(const QString &text) const

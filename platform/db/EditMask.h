@@ -57,8 +57,9 @@ public:
     QChar literalAt(int position) const;
 
     // The character to put at position for a typed one: case-converted under
-    // the Spanish locale where '>' or '<' apply; null when it does not fit
-    // there. A literal position takes only its own character.
+    // the Spanish locale where '>' or '<' apply, one character for one and
+    // never into one the database cannot hold (win1252::toUpper); null when
+    // it does not fit there. A literal position takes only its own character.
     QChar transform(int position, QChar typed) const;
 
     // The first required position not filled with a fitting character, or -1

@@ -70,10 +70,8 @@ void EditableDataSet::bind(Statement &statement, const Row &values, const Row &o
             statement.setParam(name, QVariant());
             continue;
         }
-        QVariant value = rowValue(old ? original : values, *field);
-        if (!old && field->toDatabase)
-            value = field->toDatabase(value);
-        statement.setParam(name, value);
+        // The record holds each value as stored (Field::toDatabase).
+        statement.setParam(name, rowValue(old ? original : values, *field));
     }
 }
 
@@ -118,10 +116,7 @@ bool EditableDataSet::reloadRow(Row &row)
             const int column = statement.columnIndex(fields[i]->fieldName());
             if (column < 0)
                 continue;
-            QVariant value = statement.value(column);
-            if (fields[i]->fromDatabase)
-                value = fields[i]->fromDatabase(value);
-            row.set(i, std::move(value));
+            row.set(i, statement.value(column));
         }
     }
     statement.close();

@@ -5,6 +5,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/EditMask.h"
+#include "platform/db/Win1252.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -62,18 +63,22 @@ Field *Field::keyField() const { return kind_ == Kind::Lookup ? owner_.findField
 
 QVariant Field::value() const { return valueAt(-1); }
 
+QVariant Field::storedValueAt(int row) const
+{
+    if (row < 0)
+        return owner_.rowValue(owner_.currentRow(), *this);
+    if (row >= owner_.recordCount())
+        return {};
+    if (owner_.editing() && row == owner_.recNo())
+        return owner_.rowValue(owner_.buffer_, *this);
+    return owner_.rowValue(owner_.rows_[static_cast<std::size_t>(row)], *this);
+}
+
 QVariant Field::valueAt(int row) const
 {
     switch (kind_) {
-    case Kind::Data: {
-        if (row < 0)
-            return owner_.rowValue(owner_.currentRow(), *this);
-        if (row >= owner_.recordCount())
-            return {};
-        if (owner_.editing() && row == owner_.recNo())
-            return owner_.rowValue(owner_.buffer_, *this);
-        return owner_.rowValue(owner_.rows_[static_cast<std::size_t>(row)], *this);
-    }
+    case Kind::Data:
+        return fromDatabase ? fromDatabase(storedValueAt(row)) : storedValueAt(row);
     case Kind::Lookup: {
         const Field *key = keyField();
         if (!key || !lookupDataSet)
@@ -115,6 +120,10 @@ void Field::setValue(const QVariant &newValue)
 
     const auto index = static_cast<std::size_t>(index_);
     const QVariant previous = owner_.buffer_.at(index);
+    if (toDatabase)
+        stored = stored == value() ? previous : toDatabase(stored);
+    if (stored.typeId() == QMetaType::QString)
+        win1252::requireEncodable(stored.toString());
     const bool wasModified = owner_.modified_;
     owner_.buffer_.set(index, stored);
     try {
@@ -130,6 +139,12 @@ void Field::setValue(const QVariant &newValue)
         throw;
     }
     owner_.notify(DataEvent::FieldChanged, this);
+}
+
+void Field::checkStorable(const QString &text) const
+{
+    if (kind_ == Kind::Data && isText() && !toDatabase)
+        win1252::requireEncodable(text);
 }
 
 void Field::setLookupKey(const QVariant &key)

@@ -55,8 +55,12 @@ public:
     // Calculated: the value for a row of the data set (-1: the current record).
     std::function<QVariant(const DataSet &, int row)> calculate;
 
-    // Storage transforms of a data field: applied to what is written to and
-    // read from the database, never seen by the rules or the controls.
+    // Storage transforms of a data field (the SMTP password sealed at rest).
+    // The record holds the value as the database holds it: fromDatabase
+    // gives what value() returns, and toDatabase makes the stored form of a
+    // value when one is assigned (a refusal there refuses the assignment).
+    // A value never assigned is written back exactly as it was read, and
+    // assigning the value the field already has keeps its stored form.
     std::function<QVariant(const QVariant &)> toDatabase;
     std::function<QVariant(const QVariant &)> fromDatabase;
 
@@ -67,6 +71,11 @@ public:
 
     QVariant value() const;
     QVariant valueAt(int row) const; // of any fetched row
+    // Refuses (DataError) a text the column cannot hold: a character outside
+    // the database's character set, named in the message. Run on every value
+    // assigned; controls run it on what the user types or pastes, to refuse
+    // it there. A field with a storage transform takes any text.
+    void checkStorable(const QString &text) const;
     void setValue(const QVariant &value);
     void clear() { setValue(QVariant()); }
     bool isNull() const { return value().isNull(); }
@@ -101,6 +110,7 @@ public:
 private:
     friend class DataSet;
     QVariant convert(const QString &text) const;
+    QVariant storedValueAt(int row) const;
     QString format(const QVariant &value) const;
 
     DataSet &owner_;

@@ -92,9 +92,9 @@ void Query::closeCursor() { statement_.close(); }
 
 QVariant Query::Decoder::decode(const QByteArray &packed, std::size_t index) const
 {
-    QVariant value = query_.statement_.unpack(packed, query_.columnOfField_[index]);
-    const Field *field = query_.boundFields_[index];
-    return field->fromDatabase ? field->fromDatabase(value) : value;
+    // As the database holds it: a field's storage transform applies when
+    // the field is read.
+    return query_.statement_.unpack(packed, query_.columnOfField_[index]);
 }
 
 void Query::masterChanged()

@@ -1,28 +1,44 @@
 #include "platform/db/Win1252.h"
 
+#include "platform/db/DatabaseError.h"
+
+#include <QLocale>
+
 #include <array>
 
 namespace db::win1252 {
 
 namespace {
 
-// 0x80..0x9F differ from Latin-1; 0 marks the five unassigned positions.
+// 0x80..0x9F differ from Latin-1. The five positions WIN1252 leaves
+// unassigned decode to the C1 control of the same code and encode back to
+// it, so that whatever a row holds can be written back as it was read.
 constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char encodeOne(char16_t unit)
+// The byte for a UTF-16 unit, or -1 when WIN1252 has none.
+int encodeOne(char16_t unit)
 {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
-        return static_cast<char>(unit);
+        return unit;
     for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == unit)
-            return static_cast<char>(0x80 + i);
+        if (kHighControls[i] == unit)
+            return static_cast<int>(0x80 + i);
     }
-    return '?';
+    return -1;
+}
+
+QChar convertCase(QChar c, bool upper)
+{
+    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const QString converted = upper ? spanish.toUpper(QString(c)) : spanish.toLower(QString(c));
+    if (converted.size() != 1 || encodeOne(converted.at(0).unicode()) < 0)
+        return c;
+    return converted.at(0);
 }
 
 } // namespace
@@ -42,29 +58,53 @@ QString decode(const char *data, qsizetype length)
     QChar *out = text.data();
     for (qsizetype i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte >= 0x80 && byte < 0xA0) {
-            const char16_t mapped = kHighControls[byte - 0x80];
-            out[i] = QChar(mapped != 0 ? mapped : char16_t(byte));
-        } else {
-            out[i] = QChar(char16_t(byte));
-        }
+        out[i] = QChar(byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char16_t(byte));
     }
     return text;
+}
+
+qsizetype firstUnencodable(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (encodeOne(text.at(i).unicode()) < 0)
+            return i;
+    }
+    return -1;
+}
+
+QString unencodableMessage(QStringView text, qsizetype at)
+{
+    // The whole character, a surrogate pair (an emoji) included.
+    const qsizetype length =
+        text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    const QString character = text.mid(at, length).toString();
+    const char32_t code = character.toUcs4().value(0);
+    return QStringLiteral("El carácter «%1» (U+%2) no se puede guardar: la base de datos solo admite los "
+                          "caracteres de Europa occidental (WIN1252)")
+        .arg(character, QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper());
+}
+
+void requireEncodable(QStringView text)
+{
+    const qsizetype at = firstUnencodable(text);
+    if (at >= 0)
+        throw DataError(unencodableMessage(text, at));
 }
 
 QByteArray encode(const QString &text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        // A surrogate pair is one character that WIN1252 cannot hold.
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        bytes[n++] = encodeOne(c.unicode());
+        const int byte = encodeOne(text.at(i).unicode());
+        if (byte < 0)
+            throw DataError(unencodableMessage(text, i));
+        bytes[i] = static_cast<char>(byte);
     }
-    bytes.truncate(n);
     return bytes;
 }
+
+QChar toUpper(QChar c) { return convertCase(c, true); }
+
+QChar toLower(QChar c) { return convertCase(c, false); }
 
 } // namespace db::win1252

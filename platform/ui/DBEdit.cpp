@@ -166,6 +166,7 @@ void DBEdit::typeText(const QString &typed, QKeyEvent *event)
     if (chars.isEmpty())
         return;
     const db::Field *f = field();
+    refuseUnstorable(f, chars);
     if (f && f->isNumeric() && !std::all_of(chars.begin(), chars.end(), isNumberCharacter)) {
         QApplication::beep();
         return;
@@ -221,6 +222,7 @@ void DBEdit::performTextKey(TextKey key, QKeyEvent *event)
             return; // a masked entry keeps no history: Esc abandons it
         case TextKey::Paste: {
             const QString pasted = QApplication::clipboard()->text().section(QLatin1Char('\n'), 0, 0);
+            refuseUnstorable(field(), pasted);
             applyMasked([this, &pasted] { return maskedTyping(pasted, true); });
             return;
         }
@@ -240,6 +242,8 @@ void DBEdit::performTextKey(TextKey key, QKeyEvent *event)
             QLineEdit::keyPressEvent(event);
         return;
     }
+    if (key == TextKey::Paste)
+        refuseUnstorable(field(), QApplication::clipboard()->text());
     beginChange();
     const QString before = text();
     if (event) {
@@ -524,8 +528,11 @@ void DBEdit::mouseReleaseEvent(QMouseEvent *event)
             setCursorPosition(cursorPositionAt(event->position().toPoint()));
             const QString pasted = QApplication::clipboard()->text(QClipboard::Selection);
             if (masked()) {
-                applyMasked([this, &pasted] { return maskedTyping(pasted.section(QLatin1Char('\n'), 0, 0), true); });
+                const QString line = pasted.section(QLatin1Char('\n'), 0, 0);
+                refuseUnstorable(field(), line);
+                applyMasked([this, &line] { return maskedTyping(line, true); });
             } else if (!pasted.isEmpty()) {
+                refuseUnstorable(field(), pasted);
                 beginChange();
                 insert(pasted);
                 modified_ = true;

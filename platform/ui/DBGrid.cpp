@@ -10,12 +10,14 @@
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -477,7 +479,7 @@ void DBGrid::commitData(QWidget *editor)
 {
     // While the error box of a refused text is showing, the editor loses
     // the focus and would be committed again: once is enough.
-    if (committing_ || editor != editor_)
+    if (committing_ || refusingKey_ || editor != editor_)
         return;
     committing_ = true;
     commitFailed_ = !guard([this] { writeCellEditor(); });
@@ -496,7 +498,7 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         });
         return;
     }
-    if (editor == editor_ && (committing_ || commitFailed_)) {
+    if (editor == editor_ && (committing_ || commitFailed_ || refusingKey_)) {
         // A refused text keeps its editor open for the user to correct.
         if (editor)
             editor->setFocus();
@@ -618,6 +620,19 @@ bool DBGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)
 {
     const QString text = event->text();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // What the column cannot hold is refused before the cell takes it.
+    QString incoming;
+    if (event->matches(QKeySequence::Paste))
+        incoming = QApplication::clipboard()->text();
+    else if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        incoming = text;
+    if (!incoming.isEmpty()) {
+        // The error box takes the focus: the editor stays open as it was.
+        const QScopedValueRollback<bool> refusing(refusingKey_, true);
+        const db::Field *target = model_->field(editorIndex_.column());
+        if (!guard([target, &incoming] { refuseUnstorable(target, incoming); }))
+            return true;
+    }
     if (text.size() != 1 || !text.front().isPrint() ||
         (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;

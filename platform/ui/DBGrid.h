@@ -117,6 +117,7 @@ private:
     bool editorLoaded_ = false;
     bool committing_ = false;
     bool commitFailed_ = false;
+    bool refusingKey_ = false; // a key's refusal is showing its box
     bool syncing_ = false;
     const QKeyEvent *hookedKey_ = nullptr; // already seen by onKeyPress
     int lastColumn_ = 0;

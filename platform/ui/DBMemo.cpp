@@ -119,6 +119,7 @@ void DBMemo::handleKey(QKeyEvent *event)
     QString chars = applyKeyHook(onKeyPress, typed);
     if (chars.isEmpty())
         return;
+    refuseUnstorable(field(), chars);
     if (room() == 0) {
         QApplication::beep();
         return;
@@ -198,6 +199,7 @@ void DBMemo::insertFromMimeData(const QMimeData *source)
             QApplication::beep();
             return;
         }
+        refuseUnstorable(field(), text);
         link_.edit();
         textCursor().insertText(text);
         ensureCursorVisible();
@@ -213,6 +215,7 @@ void DBMemo::inputMethodEvent(QInputMethodEvent *event)
         }
         QString chars = applyKeyHook(onKeyPress, event->commitString());
         chars.truncate(std::min(room(), static_cast<int>(chars.size())));
+        refuseUnstorable(field(), chars);
         if (!chars.isEmpty())
             link_.edit();
         QInputMethodEvent typed(event->preeditString(), event->attributes());

@@ -1,8 +1,10 @@
 #include "platform/ui/TextKeys.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -37,8 +39,9 @@ TextKey classifyKey(const QKeyEvent *event)
     if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)
         || modifiers.testFlag(Qt::MetaModifier))
         return TextKey::Other;
+    // By code point: an emoji is one printable character of two units.
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint())
+    if (!text.isEmpty() && QChar::isPrint(text.toUcs4().value(0)))
         return TextKey::Typing;
     return TextKey::Other;
 }
@@ -79,6 +82,18 @@ void rerouteEditActions(QMenu *menu, const char *context, const std::function<vo
             QObject::connect(action, &QAction::triggered, menu, [perform, key = entry.key] { perform(key); });
             break;
         }
+    }
+}
+
+void refuseUnstorable(const db::Field *field, const QString &text)
+{
+    if (!field)
+        return;
+    try {
+        field->checkStorable(text);
+    } catch (...) {
+        QApplication::beep();
+        throw;
     }
 }
 

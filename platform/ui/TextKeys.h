@@ -47,6 +47,12 @@ QString applyKeyHook(const std::function<void(QChar &)> &hook, const QString &ty
 // "QWidgetTextControl"); other actions are left as they are.
 void rerouteEditActions(QMenu *menu, const char *context, const std::function<void(TextKey)> &perform);
 
+// Refuses, with a beep and the field's message (db::Field::checkStorable),
+// text typed or pasted into a control that the field could not store: a
+// character outside the database's character set. Run before the text
+// reaches the control, so nothing of it is taken.
+void refuseUnstorable(const db::Field *field, const QString &text);
+
 // The characters a number field lets the user type: digits, signs, the
 // exponent and the decimal comma.
 bool isNumberCharacter(QChar c);

@@ -2,8 +2,9 @@
 
 namespace testing {
 
-DatosFixture::DatosFixture(TestDatabase::Contents contents, const QByteArray &passwordKey, Engine engine)
-    : database(contents)
+DatosFixture::DatosFixture(TestDatabase::Contents contents, const QByteArray &passwordKey, Engine engine,
+                           const QString &folder)
+    : database(contents, folder)
 {
     const bool server = engine == Engine::Server;
     settings.Basededatos = (server ? QStringLiteral("localhost:") : QString()) + database.path();

@@ -13,8 +13,10 @@ namespace testing {
 struct DatosFixture {
     enum class Engine { Embedded, Server };
 
+    // folder: where under the temporary folder the database lies (TestDatabase).
     explicit DatosFixture(TestDatabase::Contents contents = TestDatabase::Contents::Demo,
-                          const QByteArray &passwordKey = defaultKey(), Engine engine = Engine::Embedded);
+                          const QByteArray &passwordKey = defaultKey(), Engine engine = Engine::Embedded,
+                          const QString &folder = {});
 
     static QByteArray defaultKey() { return QByteArray(32, '\x5a'); }
     // The SYSDBA password of the test server, empty when none was started.

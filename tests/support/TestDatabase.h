@@ -15,7 +15,9 @@ class TestDatabase {
 public:
     enum class Contents { Catalogues, Demo };
 
-    explicit TestDatabase(Contents contents = Contents::Catalogues);
+    // folder: a path under the temporary folder to put the file in (e.g.
+    // "Instalación Eléctrica/año 2026"), made readable to the server.
+    explicit TestDatabase(Contents contents = Contents::Catalogues, const QString &folder = {});
     const QString &path() const { return path_; }
 
 private:
