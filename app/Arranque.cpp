@@ -4,8 +4,10 @@
 #include "data/UDatos.h"
 #include "platform/config/MachineSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BusyPointer.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/LoginDialog.h"
+#include "platform/ui/OrderlyExit.h"
 
 #include <QApplication>
 
@@ -32,7 +34,12 @@ int ejecutarVoltaneraIEE()
     Finstalacion.bindData(Datos);
     Finstalacion.show();
     Finstalacion.focusExpediente();
+    ui::showBusyPointerWhileWaiting();
+    // A signal or the desktop session's end closes the main window as the
+    // user closes it, and the run ends below as always.
+    ui::OrderlyExit orderlyExit(Finstalacion);
     const int resultado = QApplication::exec();
+    orderlyExit.stop();
     Datos.DataModuleDestroy();
     return resultado;
 }

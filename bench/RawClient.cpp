@@ -208,6 +208,8 @@ void Statement::execute()
                         out_.buffer.empty() ? nullptr : out_.buffer.data());
 }
 
+std::uint64_t Statement::affectedRows() { return statement_->getAffectedRecords(session_.status()); }
+
 std::int64_t Statement::integer(unsigned column) const
 {
     const Slot &s = out_.fields.at(column);
@@ -233,16 +235,14 @@ std::int64_t Statement::integer(unsigned column) const
     }
 }
 
-void Statement::copyRowToParams(const Statement &source, unsigned count)
+void Statement::copyColumnToParam(const Statement &source, unsigned column, unsigned param)
 {
-    for (unsigned i = 0; i < count; ++i) {
-        const Slot &from = source.out_.fields.at(i);
-        const Slot &to = in_.fields.at(i);
-        if (from.type != to.type || from.length != to.length)
-            throw std::runtime_error("raw: row and parameters differ in type");
-        std::memcpy(in_.buffer.data() + to.nullOffset, source.out_.buffer.data() + from.nullOffset, sizeof(short));
-        std::memcpy(in_.buffer.data() + to.offset, source.out_.buffer.data() + from.offset, in_.dataLength(to));
-    }
+    const Slot &from = source.out_.fields.at(column);
+    const Slot &to = in_.fields.at(param);
+    if (from.type != to.type || from.length != to.length)
+        throw std::runtime_error("raw: column and parameter differ in type");
+    std::memcpy(in_.buffer.data() + to.nullOffset, source.out_.buffer.data() + from.nullOffset, sizeof(short));
+    std::memcpy(in_.buffer.data() + to.offset, source.out_.buffer.data() + from.offset, in_.dataLength(to));
 }
 
 } // namespace raw

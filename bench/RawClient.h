@@ -65,13 +65,15 @@ public:
     long fetch(long limit = -1);
     // Runs a statement that returns no rows.
     void execute();
+    // Rows the last execute changed.
+    std::uint64_t affectedRows();
 
-    // The last row fetched, for reading a count or copying a whole row into
+    // The last row fetched, for reading a count or copying values into
     // another statement's parameters.
     std::int64_t integer(unsigned column) const;
-    // Copies columns [0, count) of source's row into parameters [0, count);
-    // every pair must have the same type and length.
-    void copyRowToParams(const Statement &source, unsigned count);
+    // Copies a column of source's row into a parameter of the same type and
+    // length.
+    void copyColumnToParam(const Statement &source, unsigned column, unsigned param);
 
 private:
     struct Slot {

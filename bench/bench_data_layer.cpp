@@ -4,8 +4,9 @@
 //   START  TDatos::DataModuleCreate() against the same statements run raw;
 //   NEXT   one move to the next installation with its detail and location
 //          reloads, against the same five selects run raw;
-//   POST   one post of the installation with its commit retaining, against
-//          the same update and commit retaining run raw.
+//   POST   one edit and post of the installation with its commit retaining,
+//          against the same refresh, update (rows affected checked) and
+//          commit retaining run raw.
 //
 // The raw side runs the statement texts read from the data module itself,
 // with the parameters it bound, and fetches as many rows as it fetched, so
@@ -323,11 +324,12 @@ double postOurs(TDatos &datos, int posts, int &counter)
 
 struct RawPost {
     raw::Session &session;
-    raw::Statement &row;    // the installation as read
-    raw::Statement &update; // the data module's modify statement
-    unsigned columns;       // parameters taken from the row
+    raw::Statement &refresh; // the data module's refresh statement, run as an edit begins
+    raw::Statement &update;  // its modify statement for the note
     unsigned notaParam;
     unsigned oldIdParam;
+    // The values read by the refresh that the update compares.
+    std::vector<std::pair<unsigned, unsigned>> comparedColumns; // refresh column, update parameter
     int id;
 };
 
@@ -338,10 +340,14 @@ double postRaw(RawPost &p, int posts, int &counter)
         notes.push_back(db::win1252::encode(note(++counter)).toStdString());
     const auto start = Clock::now();
     for (const std::string &text : notes) {
-        p.update.copyRowToParams(p.row, p.columns);
+        p.refresh.fetch(1);
+        for (const auto &[column, param] : p.comparedColumns)
+            p.update.copyColumnToParam(p.refresh, column, param);
         p.update.setText(p.notaParam, text);
         p.update.setInt(p.oldIdParam, p.id);
         p.update.execute();
+        if (p.update.affectedRows() != 1)
+            throw std::runtime_error("the raw update found no row");
         p.session.commitRetaining();
     }
     return msSince(start) / posts;
@@ -468,17 +474,26 @@ int run(const Options &o)
     Measure post{"POST", "ms per post with its commit retaining", {}, {}};
     datos->DSinstalacion.last();
     const int id = datos->DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger();
-    const QString modify = datos->DSinstalacion.modifySql();
+    // An edit reads the installation again; its post writes the note where
+    // the note and the sent mark are still as read.
+    const QString modify = datos->DSinstalacion.modifySql({QStringLiteral("SOLICITANTE_NOTA")});
+    const QString refreshSql = datos->DSinstalacion.refreshSql();
     const QStringList names = db::sql::toPositional(modify).placeholders;
+    const QStringList columns = refreshSql.section(QLatin1Char(' '), 1).section(QStringLiteral(" from "), 0, 0)
+                                    .split(QStringLiteral(", "));
     raw::Statement update(session, serverText(modify));
-    raw::Statement row(session, serverText(QStringLiteral("select * from INSTALACION where ID = :ID")));
-    row.setInt(0, id);
-    row.fetch(1);
-    // Every column in table order, as select * reads them, then the key.
-    if (names.size() != 53 || names.last() != QLatin1String("OLD_ID") || update.paramCount() != 53)
-        throw std::runtime_error("the modify statement has not the 52 columns and the key");
-    RawPost rawPost{session, row, update, 52, static_cast<unsigned>(names.indexOf(QStringLiteral("SOLICITANTE_NOTA"))),
-                    52, id};
+    raw::Statement refresh(session, serverText(refreshSql));
+    refresh.setInt(0, id);
+    if (names != QStringList{"SOLICITANTE_NOTA", "OLD_ID", "OLD_SOLICITANTE_NOTA", "OLD_ENVIADO"})
+        throw std::runtime_error("the modify statement of the note is not the one measured");
+    RawPost rawPost{session,
+                    refresh,
+                    update,
+                    0,
+                    1,
+                    {{static_cast<unsigned>(columns.indexOf(QStringLiteral("SOLICITANTE_NOTA"))), 2},
+                     {static_cast<unsigned>(columns.indexOf(QStringLiteral("ENVIADO"))), 3}},
+                    id};
     int counter = 0;
     postOurs(*datos, 1, counter);
     postRaw(rawPost, 1, counter);

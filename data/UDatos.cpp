@@ -159,6 +159,9 @@ void TDatos::declareStatements()
 
     DSinstalacion.sql = lines({"select * from INSTALACION", "", "order by id"});
     DSinstalacion.generatorName = QStringLiteral("INSTALACION");
+    // An installation marked sent by another workstation while this one
+    // edited it is not written over.
+    DSinstalacion.guardColumns = {QStringLiteral("ENVIADO")};
     DSarmarios.sql = lines({"select * from INSTALACION_ARMARIO", "where INSTALACION=:ID", "order by N_COLUMNAS,ID"});
     DSarmarios.generatorName = QStringLiteral("INSTALACION_ARMARIO");
     DSarmarios.setMasterSource(&Sinstalacion);
@@ -501,13 +504,22 @@ void TDatos::DSinstalacionAfterScroll(db::DataSet &)
 // the after-scroll rule itself; the lists are then read twice, which is cheap.)
 void TDatos::DSinstalacionAfterCancel(db::DataSet &dataSet) { DSinstalacionAfterScroll(dataSet); }
 
-void TDatos::DSinstalacionBeforeEdit(db::DataSet &)
+void TDatos::DSinstalacionBeforeEdit(db::DataSet &dataSet)
 {
     if (CambiandoEnviado)
         return;
-    if (DSinstalacionENVIADO->asString() == QLatin1String("S"))
+    // The lock judges the installation as stored now: another workstation
+    // may have marked it sent. Its own edit has just read it again; the edit
+    // of a cabinet or derivation reads it here.
+    if (&dataSet != &DSinstalacion && !DSinstalacion.editing())
+        DSinstalacion.readCurrentAgain();
+    const bool sent = DSinstalacionENVIADO->asString() == QLatin1String("S");
+    if (sent != view_.sentChecked())
+        view_.showSent(sent);
+    if (sent)
         throw platform::Error(kInstalacionEnviada);
 }
+
 
 void TDatos::DSinstalacionEXPEDIENTEValidate(db::Field &field)
 {

@@ -662,9 +662,14 @@ private slots:
         gestores.open();
         QCOMPARE(gestores.insertSql(),
                  u"insert into GESTORES (ID, NOMBRE, EMAIL, TELEFONO) values (:ID, :NOMBRE, :EMAIL, :TELEFONO)"_s);
-        QCOMPARE(gestores.modifySql(),
-                 u"update GESTORES set ID = :ID, NOMBRE = :NOMBRE, EMAIL = :EMAIL, TELEFONO = :TELEFONO "
-                 "where ID = :OLD_ID"_s);
+        // A modify writes the columns changed, in table order, while they
+        // still hold what was read; the key addresses the row.
+        QCOMPARE(gestores.modifySql({u"TELEFONO"_s, u"NOMBRE"_s}),
+                 u"update GESTORES set NOMBRE = :NOMBRE, TELEFONO = :TELEFONO where ID = :OLD_ID "
+                 "and NOMBRE is not distinct from :OLD_NOMBRE and TELEFONO is not distinct from :OLD_TELEFONO"_s);
+        QCOMPARE(gestores.modifySql({u"TELEFONO"_s, u"ID"_s}),
+                 u"update GESTORES set ID = :ID, TELEFONO = :TELEFONO where ID = :OLD_ID "
+                 "and TELEFONO is not distinct from :OLD_TELEFONO"_s);
         QCOMPARE(gestores.deleteSql(), u"delete from GESTORES where ID = :OLD_ID"_s);
         QCOMPARE(gestores.refreshSql(), u"Select ID, NOMBRE, EMAIL, TELEFONO from GESTORES where ID = :ID"_s);
 
@@ -684,9 +689,17 @@ private slots:
         instalacion.open();
         QCOMPARE(instalacion.insertSql(),
                  u"insert into INSTALACION (%1) values (%2)"_s.arg(names.join(u", "_s), params.join(u", "_s)));
-        QVERIFY(instalacion.modifySql().startsWith(u"update INSTALACION set ID = :ID, EXPEDIENTE = :EXPEDIENTE, "_s));
-        QVERIFY(instalacion.modifySql().endsWith(u", CGP_NUMERO = :CGP_NUMERO where ID = :OLD_ID"_s));
-        QCOMPARE(instalacion.modifySql().count(u" = :"_s), 53);
+        const QString everyColumn = instalacion.modifySql(names);
+        QVERIFY(everyColumn.startsWith(u"update INSTALACION set ID = :ID, EXPEDIENTE = :EXPEDIENTE, "_s));
+        QVERIFY(everyColumn.contains(u", CGP_NUMERO = :CGP_NUMERO where ID = :OLD_ID and EXPEDIENTE is not distinct "_s));
+        QCOMPARE(everyColumn.count(u" = :"_s), 53);
+        QCOMPARE(everyColumn.count(u" is not distinct from :OLD_"_s), 51);
+        // A guard column is compared whatever the change.
+        instalacion.guardColumns = {u"ENVIADO"_s};
+        QCOMPARE(instalacion.modifySql({u"SOLICITANTE_NOTA"_s}),
+                 u"update INSTALACION set SOLICITANTE_NOTA = :SOLICITANTE_NOTA where ID = :OLD_ID "
+                 "and SOLICITANTE_NOTA is not distinct from :OLD_SOLICITANTE_NOTA "
+                 "and ENVIADO is not distinct from :OLD_ENVIADO"_s);
     }
 
     void aChangedKeyUpdatesTheRowItWasReadFrom()

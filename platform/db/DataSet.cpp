@@ -14,21 +14,13 @@ const QString kRequired = QStringLiteral("Es necesario que el campo '%1' conteng
 const QString kInactive = QStringLiteral("No es posible realizar esta operación con el conjunto de datos '%1' cerrado");
 const QString kNotEditing = QStringLiteral("El conjunto de datos '%1' no está en modo de edición o inserción");
 const QString kUnknownField = QStringLiteral("%1: no se encuentra el campo '%2'");
-
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    const bool aText = a.typeId() == QMetaType::QString;
-    const bool bText = b.typeId() == QMetaType::QString;
-    if (aText && bText)
-        return a.toString() == b.toString();
-    if (aText != bText) {
-        // A text key against a number (a code stored as text): compare as text.
-        return a.toString() == b.toString();
-    }
-    return QVariant::compare(a, b) == QPartialOrdering::Equivalent;
-}
+const QString kDeletedElsewhere = QStringLiteral("Otro puesto de trabajo ha eliminado este registro");
+const QString kNotWritten = QStringLiteral("; sus cambios no se han grabado");
+const QString kChangedElsewhere =
+    QStringLiteral("Otro puesto de trabajo ha modificado este registro y sus cambios no se han grabado.\n\r");
+const QString kChangesKept = QStringLiteral(
+    "Se muestran los datos guardados con sus cambios encima: revíselos y grabe de nuevo, o cancele para descartarlos");
+const QString kChangesDropped = QStringLiteral("Se muestran los datos guardados y sus cambios se han descartado: ");
 
 } // namespace
 
@@ -422,6 +414,7 @@ void DataSet::edit()
         insert();
         return;
     }
+    readCurrentAgain();
     if (beforeEdit)
         beforeEdit(*this);
     buffer_ = rows_[static_cast<std::size_t>(current_)];
@@ -445,11 +438,75 @@ void DataSet::checkRequiredFields() const
     }
 }
 
+void DataSet::readCurrentAgain()
+{
+    // The edit starts from the record as stored now: the before-edit rules
+    // judge it (a lock flag another workstation set), and the post compares
+    // with it.
+    if (rows_.empty() || current_ < 0)
+        return;
+    Row &row = rows_[static_cast<std::size_t>(current_)];
+    Row stored = row;
+    if (!reloadRow(stored)) {
+        dropVanishedRow();
+        throw DataError(kDeletedElsewhere);
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(dataFieldCount_); ++i) {
+        if (!sameValue(stored.at(i), row.at(i))) {
+            row = std::move(stored);
+            notify(DataEvent::RecordChanged);
+            return;
+        }
+    }
+}
+
+// Another workstation changed or deleted the record since it was read, and
+// nothing was written. The record is read again. When it is gone it leaves
+// the set and the user's changes with it. Otherwise the edit begins again on
+// the stored values, judged by the before-edit rules, with the user's
+// changes laid over them, to be posted again or cancelled; a rule that
+// refuses the stored record drops the changes. The user is told which.
+void DataSet::settleConflict()
+{
+    const Row typed = buffer_;
+    const Row read = original_;
+    Row stored = rows_[static_cast<std::size_t>(current_)];
+    const bool exists = reloadRow(stored);
+    buffer_.clear();
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    notify(DataEvent::StateChanged);
+    if (!exists) {
+        dropVanishedRow();
+        throw DataError(kDeletedElsewhere + kNotWritten);
+    }
+    rows_[static_cast<std::size_t>(current_)] = stored;
+    notify(DataEvent::RecordChanged);
+    try {
+        if (beforeEdit)
+            beforeEdit(*this);
+    } catch (const platform::Error &refusal) {
+        throw DataError(kChangedElsewhere + kChangesDropped + refusal.message());
+    }
+    buffer_ = stored;
+    original_ = stored;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(dataFieldCount_); ++i) {
+        if (!sameValue(typed.at(i), read.at(i)))
+            buffer_.set(i, typed.at(i));
+    }
+    modified_ = true;
+    state_ = DataSetState::Edit;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::RecordChanged);
+    throw DataError(kChangedElsewhere + kChangesKept);
+}
+
 void DataSet::writeWithPostErrorHandler()
 {
     try {
         checkRequiredFields();
-        writeRecord(state_ == DataSetState::Insert, buffer_, original_);
+        if (!writeRecord(state_ == DataSetState::Insert, buffer_, original_))
+            settleConflict();
     } catch (const platform::Error &error) {
         PostErrorAction action = PostErrorAction::Fail;
         if (onPostError)
@@ -549,20 +606,29 @@ void DataSet::refreshRecord()
         return;
     Row &row = rows_[static_cast<std::size_t>(current_)];
     if (!reloadRow(row)) {
-        // Deleted by another workstation meanwhile.
-        rows_.erase(rows_.begin() + current_);
-        if (current_ >= static_cast<int>(rows_.size()))
-            current_ = static_cast<int>(rows_.size()) - 1;
-        notify(DataEvent::LayoutChanged);
-        notify(DataEvent::Scrolled);
-        if (afterScroll)
-            afterScroll(*this);
+        dropVanishedRow();
         return;
     }
     notify(DataEvent::RecordChanged);
 }
 
-void DataSet::writeRecord(bool, const Row &, const Row &)
+// The current record was deleted by another workstation meanwhile: it leaves
+// the set, and the next one becomes current.
+void DataSet::dropVanishedRow()
+{
+    rows_.erase(rows_.begin() + current_);
+    ensureRow(current_);
+    if (current_ >= static_cast<int>(rows_.size()))
+        current_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = rows_.empty();
+    bof_ = current_ <= 0;
+    notify(DataEvent::LayoutChanged);
+    notify(DataEvent::Scrolled);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+bool DataSet::writeRecord(bool, const Row &, const Row &)
 {
     throw DataError(QStringLiteral("El conjunto de datos '%1' es de sólo lectura").arg(objectName()));
 }
@@ -573,6 +639,21 @@ void DataSet::deleteRow(const Row &)
 }
 
 bool DataSet::reloadRow(Row &) { return true; }
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const bool aText = a.typeId() == QMetaType::QString;
+    const bool bText = b.typeId() == QMetaType::QString;
+    if (aText && bText)
+        return a.toString() == b.toString();
+    if (aText != bText) {
+        // A text key against a number (a code stored as text): compare as text.
+        return a.toString() == b.toString();
+    }
+    return QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+}
 
 QString stateName(DataSetState state)
 {

@@ -31,10 +31,14 @@ enum class PostErrorAction { Fail, Abort };
 // The order of events (on which the business rules rely):
 // - insert: a pending edit is posted (or dropped when nothing in it changed);
 //   before insert; the key is drawn; new record; after insert; after scroll;
-// - edit: before edit (not again while editing); on an empty data set an
-//   insert instead;
+// - edit: the record is read again from the source (a record gone there
+//   leaves the set and the edit is refused); before edit (not again while
+//   editing); on an empty data set an insert instead;
 // - post: the controls write their values; before post; the required check
-//   and the write, whose failure goes to the post-error handler; after post;
+//   and the write, whose failure goes to the post-error handler; after post.
+//   A write the source refuses because another workstation changed or
+//   deleted the record since it was read fails as a conflict (see
+//   settleConflict) and reaches the post-error handler like any failure;
 // - cancel of an insert drops the record and runs after scroll; cancel of an
 //   edit runs nothing;
 // - delete: the delete, then after scroll; a record being inserted is
@@ -96,6 +100,10 @@ public:
     void deleteRecord();
     // Reads the current record again from the source.
     void refreshRecord();
+    // The same without posting or dropping pending edits first (of this
+    // data set or its details), as an edit begins; a record gone from the
+    // source leaves the set and the call is refused.
+    void readCurrentAgain();
     // Posts or drops a pending edit, as a move would.
     void checkBrowseMode();
     // Asks the bound controls to write what they hold into the fields.
@@ -122,7 +130,9 @@ protected:
     virtual bool fetchRow(Row &row) = 0;    // false past the last row
     virtual void closeCursor() = 0;
     virtual void drawKey(Row &) {}
-    virtual void writeRecord(bool inserting, const Row &values, const Row &original);
+    // False when nothing was written because the stored row is no longer
+    // the one read (another workstation changed or deleted it).
+    virtual bool writeRecord(bool inserting, const Row &values, const Row &original);
     virtual void deleteRow(const Row &original);
     virtual bool reloadRow(Row &row);       // false when the row is gone
 
@@ -146,6 +156,8 @@ private:
     void dropInsertedRecord();
     void checkRequiredFields() const;
     void writeWithPostErrorHandler();
+    void settleConflict();
+    void dropVanishedRow();
     void beginInsert(bool atEnd);
     const Row &currentRow() const;
 
@@ -166,5 +178,9 @@ private:
 };
 
 QString stateName(DataSetState state);
+
+// Whether two values of a field are the same: both NULL, equal texts, equal
+// numbers (a code stored as text against a number compares as text).
+bool sameValue(const QVariant &a, const QVariant &b);
 
 } // namespace db

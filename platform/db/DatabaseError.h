@@ -2,14 +2,40 @@
 
 #include "platform/Error.h"
 
+#include <vector>
+
 namespace db {
 
 // An error reported by the database server or the client library, with the
 // server's own text. Rules recognise some failures by that text (the name of
-// a violated constraint), so it is kept whole.
+// a violated constraint), so it is kept whole; the data layer recognises the
+// failures it settles itself by the server's error codes.
 class DatabaseError : public platform::Error {
 public:
-    using platform::Error::Error;
+    explicit DatabaseError(const QString &message, std::vector<long> codes = {})
+        : platform::Error(message), codes_(std::move(codes))
+    {
+    }
+
+    // The server's error codes (ISC numbers), outermost first.
+    const std::vector<long> &codes() const { return codes_; }
+    bool hasCode(long code) const
+    {
+        for (long c : codes_) {
+            if (c == code)
+                return true;
+        }
+        return false;
+    }
+
+    // A write met another transaction's change of the same row: it was
+    // committed while this one waited for it, or the wait ran out
+    // (isc_update_conflict; the server tells the two apart by no code).
+    bool isUpdateConflict() const { return hasCode(kUpdateConflict); }
+
+private:
+    static constexpr long kUpdateConflict = 335544451;
+    std::vector<long> codes_;
 };
 
 // A refusal of the data-access layer itself: an operation that the state of

@@ -3,12 +3,20 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/WaitNotice.h"
+
+#include <algorithm>
 
 namespace db {
 
 namespace {
 const QString kOldPrefix = QStringLiteral("OLD_");
-}
+// Prepared modify statements kept at most; past it they are prepared again.
+constexpr std::size_t kMaxModifyStatements = 64;
+const QString kStillBeingWritten = QStringLiteral(
+    "Otro puesto de trabajo está grabando este registro y no ha terminado tras %1 segundos de espera; "
+    "sus cambios no se han grabado: vuelva a grabar en un momento");
+} // namespace
 
 EditableDataSet::EditableDataSet(const QString &name, Transaction &transaction, const QString &table,
                                  QObject *parent)
@@ -28,27 +36,81 @@ void EditableDataSet::buildStatements()
     // Every column of the table, in table order, as the select reports it.
     const Statement &select = selectStatement();
     columns_.clear();
+    columnFields_.clear();
     for (int i = 0; i < select.columnCount(); ++i) {
         const ColumnInfo &c = select.column(i);
         if (c.relation.compare(table_, Qt::CaseInsensitive) != 0 || c.field.isEmpty())
             continue;
-        // Every column is written back: one without a field would be wiped.
-        if (!findField(c.field))
+        // Every column is written by an insert: one without a field would be
+        // left empty.
+        Field *field = findField(c.field);
+        if (!field)
             throw DataError(QStringLiteral("%1: falta el campo de la columna '%2'").arg(objectName(), c.field));
         columns_.append(c.field);
+        columnFields_.push_back(field);
     }
-    QStringList values, assignments;
-    for (const QString &column : std::as_const(columns_)) {
+    QStringList values;
+    for (const QString &column : std::as_const(columns_))
         values.append(QLatin1Char(':') + column);
-        assignments.append(column + QStringLiteral(" = :") + column);
-    }
     insertSql_ = QStringLiteral("insert into %1 (%2) values (%3)")
                      .arg(table_, columns_.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
-    modifySql_ = QStringLiteral("update %1 set %2 where %3 = :OLD_%3")
-                     .arg(table_, assignments.join(QStringLiteral(", ")), keyField);
     deleteSql_ = QStringLiteral("delete from %1 where %2 = :OLD_%2").arg(table_, keyField);
     refreshSql_ = QStringLiteral("Select %1 from %2 where %3 = :%3")
                       .arg(columns_.join(QStringLiteral(", ")), table_, keyField);
+}
+
+QString EditableDataSet::modifySql(const QStringList &changedColumns) const
+{
+    std::vector<int> changed;
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (changedColumns.contains(columns_[i], Qt::CaseInsensitive))
+            changed.push_back(i);
+    }
+    return modifySql(changed);
+}
+
+std::vector<int> EditableDataSet::comparedColumns(const std::vector<int> &changed) const
+{
+    std::vector<int> compared;
+    for (int i = 0; i < columns_.size(); ++i) {
+        const QString &column = columns_[i];
+        const bool wanted = std::find(changed.begin(), changed.end(), i) != changed.end() ||
+                            guardColumns.contains(column, Qt::CaseInsensitive);
+        // The key is the row's address already; a value stored transformed
+        // (encrypted with a new nonce each time) cannot be compared with the
+        // one read.
+        if (wanted && column.compare(keyField, Qt::CaseInsensitive) != 0 &&
+            !columnFields_[static_cast<std::size_t>(i)]->toDatabase)
+            compared.push_back(i);
+    }
+    return compared;
+}
+
+bool EditableDataSet::storedAsRead(const std::vector<int> &changed, const Row &original)
+{
+    Row stored = original;
+    if (!reloadRow(stored))
+        return false;
+    for (int i : comparedColumns(changed)) {
+        const Field &field = *columnFields_[static_cast<std::size_t>(i)];
+        if (!sameValue(rowValue(stored, field), rowValue(original, field)))
+            return false;
+    }
+    return true;
+}
+
+QString EditableDataSet::modifySql(const std::vector<int> &changed) const
+{
+    QStringList assignments, checks;
+    for (int i : changed)
+        assignments.append(columns_[i] + QStringLiteral(" = :") + columns_[i]);
+    for (int i : comparedColumns(changed))
+        checks.append(columns_[i] + QStringLiteral(" is not distinct from :") + kOldPrefix + columns_[i]);
+    QString sql = QStringLiteral("update %1 set %2 where %3 = :OLD_%3")
+                      .arg(table_, assignments.join(QStringLiteral(", ")), keyField);
+    for (const QString &check : std::as_const(checks))
+        sql += QStringLiteral(" and ") + check;
+    return sql;
 }
 
 Statement &EditableDataSet::prepared(std::unique_ptr<Statement> &statement, const QString &text)
@@ -59,6 +121,39 @@ Statement &EditableDataSet::prepared(std::unique_ptr<Statement> &statement, cons
         statement = std::move(fresh);
     }
     return *statement;
+}
+
+Statement &EditableDataSet::modifyStatement(const std::vector<int> &changed)
+{
+    auto found = modifies_.find(changed);
+    if (found != modifies_.end())
+        return *found->second;
+    if (modifies_.size() >= kMaxModifyStatements)
+        modifies_.clear();
+    std::unique_ptr<Statement> statement;
+    prepared(statement, modifySql(changed));
+    return *modifies_.emplace(changed, std::move(statement)).first->second;
+}
+
+std::vector<int> EditableDataSet::changedColumns(const Row &values, const Row &original) const
+{
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < columnFields_.size(); ++i) {
+        const Field &field = *columnFields_[i];
+        if (!sameValue(rowValue(values, field), rowValue(original, field)))
+            changed.push_back(static_cast<int>(i));
+    }
+    // A value stored transformed is stored again with any change of its
+    // row, in its current form (a password an earlier version left in clear
+    // gets encrypted).
+    if (changed.empty())
+        return changed;
+    for (std::size_t i = 0; i < columnFields_.size(); ++i) {
+        if (columnFields_[i]->toDatabase && std::find(changed.begin(), changed.end(), int(i)) == changed.end())
+            changed.push_back(static_cast<int>(i));
+    }
+    std::sort(changed.begin(), changed.end());
+    return changed;
 }
 
 void EditableDataSet::bind(Statement &statement, const Row &values, const Row &original) const
@@ -90,15 +185,38 @@ void EditableDataSet::drawKey(Row &row)
     setRowValue(row, *key, next.toInt());
 }
 
-void EditableDataSet::writeRecord(bool inserting, const Row &values, const Row &original)
+bool EditableDataSet::writeRecord(bool inserting, const Row &values, const Row &original)
 {
-    Statement &statement = inserting ? prepared(insert_, insertSql_) : prepared(modify_, modifySql_);
+    const MayWait waiting;
+    if (inserting) {
+        Statement &statement = prepared(insert_, insertSql_);
+        bind(statement, values, original);
+        statement.execute();
+        return true;
+    }
+    const std::vector<int> changed = changedColumns(values, original);
+    if (changed.empty())
+        return true; // nothing to write
+    Statement &statement = modifyStatement(changed);
     bind(statement, values, original);
-    statement.execute();
+    try {
+        statement.execute();
+    } catch (const DatabaseError &error) {
+        if (!error.isUpdateConflict())
+            throw;
+        // Waited for another workstation's change of the row: stored now,
+        // or still unsaved when the wait ran out. The stored row tells.
+        if (storedAsRead(changed, original))
+            throw DatabaseError(kStillBeingWritten.arg(Transaction::kLockTimeoutSeconds), error.codes());
+        return false;
+    }
+    // No row: deleted, or one of the columns compared holds another value.
+    return statement.affectedRows() == 1;
 }
 
 void EditableDataSet::deleteRow(const Row &original)
 {
+    const MayWait waiting;
     Statement &statement = prepared(delete_, deleteSql_);
     bind(statement, original, original);
     statement.execute();

@@ -28,6 +28,22 @@ QString statusText(const Firebird::IStatus *status)
     return win1252::decode(buffer.data(), static_cast<qsizetype>(length)).trimmed();
 }
 
+std::vector<long> statusCodes(const Firebird::IStatus *status)
+{
+    // The vector is pairs of an argument kind and its value, ended by
+    // isc_arg_end; each error code comes as an isc_arg_gds pair.
+    std::vector<long> codes;
+    const intptr_t *vector = const_cast<Firebird::IStatus *>(status)->getErrors();
+    while (vector && *vector != isc_arg_end) {
+        const intptr_t kind = vector[0];
+        if (kind == isc_arg_gds)
+            codes.push_back(static_cast<long>(vector[1]));
+        // An interpreted string or a number takes one slot; a counted string two.
+        vector += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return codes;
+}
+
 Status::Status() : wrapper_(master()->getStatus()) {}
 
 Status::~Status() { wrapper_.dispose(); }

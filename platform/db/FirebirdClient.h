@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 namespace db::fb {
 
@@ -14,6 +15,8 @@ Firebird::IUtil *util();
 
 // The text of a failed call's status vector, as the server words it.
 QString statusText(const Firebird::IStatus *status);
+// Its error codes (ISC numbers), outermost first.
+std::vector<long> statusCodes(const Firebird::IStatus *status);
 
 // A status object for the duration of one call sequence; every failing call
 // raises Firebird::FbException through it.
@@ -91,7 +94,7 @@ auto db::fb::call(Status &status, F &&f) -> decltype(f(std::declval<Firebird::Th
     try {
         return f(&status);
     } catch (const Firebird::FbException &e) {
-        throw DatabaseError(statusText(e.getStatus()));
+        throw DatabaseError(statusText(e.getStatus()), statusCodes(e.getStatus()));
     }
 }
 

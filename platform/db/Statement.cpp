@@ -498,6 +498,12 @@ void Statement::execute()
     });
 }
 
+quint64 Statement::affectedRows() const
+{
+    d->requirePrepared();
+    return fb::call([&](ThrowStatusWrapper *status) { return d->statement->getAffectedRecords(status); });
+}
+
 bool Statement::fetch()
 {
     if (!d->cursor) {

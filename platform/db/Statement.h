@@ -48,6 +48,8 @@ public:
 
     void execute();
     bool isSelect() const;
+    // Rows the last execute inserted, updated or deleted.
+    quint64 affectedRows() const;
     // Moves to the next row of an open cursor; false (and the cursor closed)
     // past the last one.
     bool fetch();

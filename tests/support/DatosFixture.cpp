@@ -21,4 +21,16 @@ DatosFixture::DatosFixture(TestDatabase::Contents contents, const QByteArray &pa
     started = datos->DataModuleCreate();
 }
 
+OtherWorkstation::OtherWorkstation(const DatosFixture &first) : settings(first.settings)
+{
+    datos = std::make_unique<TDatos>(
+        settings, view,
+        [](db::LoginRequest &login) {
+            login.password = DatosFixture::serverPassword();
+            return true;
+        },
+        DatosFixture::defaultKey());
+    started = datos->DataModuleCreate();
+}
+
 } // namespace testing

@@ -30,4 +30,15 @@ struct DatosFixture {
     bool started = false;
 };
 
+// Another workstation: the program's data module started on the database
+// of `first` through the server, with a headless main window of its own.
+struct OtherWorkstation {
+    explicit OtherWorkstation(const DatosFixture &first);
+
+    config::MachineSettings settings;
+    HeadlessView view;
+    std::unique_ptr<TDatos> datos;
+    bool started = false;
+};
+
 } // namespace testing
