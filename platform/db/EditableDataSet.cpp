@@ -106,11 +106,11 @@ QString EditableDataSet::modifySql(const std::vector<int> &changed) const
         assignments.append(columns_[i] + QStringLiteral(" = :") + columns_[i]);
     for (int i : comparedColumns(changed))
         checks.append(columns_[i] + QStringLiteral(" is not distinct from :") + kOldPrefix + columns_[i]);
-    QString sql = QStringLiteral("update %1 set %2 where %3 = :OLD_%3")
-                      .arg(table_, assignments.join(QStringLiteral(", ")), keyField);
+    QString text = QStringLiteral("update %1 set %2 where %3 = :OLD_%3")
+                       .arg(table_, assignments.join(QStringLiteral(", ")), keyField);
     for (const QString &check : std::as_const(checks))
-        sql += QStringLiteral(" and ") + check;
-    return sql;
+        text += QStringLiteral(" and ") + check;
+    return text;
 }
 
 Statement &EditableDataSet::prepared(std::unique_ptr<Statement> &statement, const QString &text)
