@@ -49,15 +49,6 @@ QStringList entitiesOf(Session &session, const QString &province, const QString 
                                {{"P", province}, {"PREFIX", prefix}}));
 }
 
-QString nameOf(Session &session, const QString &province, const QString &code)
-{
-    return stored(session,
-                  "select NOMBRE_ENTIDAD_POBLACION from SIGDAT_ENTIDAD_POBLACION "
-                  "where CODIGO_PROVINCIA = :P and CODIGO_ENTIDAD_POBLACION = :C",
-                  {{"P", province}, {"C", code}})
-        .toString();
-}
-
 } // namespace
 
 class DatosLocationTest : public QObject {

@@ -35,6 +35,17 @@ inline int storedCount(Session &session, const QString &table, const QString &wh
     return stored(session, QStringLiteral("select count(*) from %1 where %2").arg(table, where), params).toInt();
 }
 
+// The stored name of a population entity (or of a municipality, whose code
+// ends in 0000) of a province.
+inline QString nameOf(Session &session, const QString &province, const QString &code)
+{
+    return stored(session,
+                  QStringLiteral("select NOMBRE_ENTIDAD_POBLACION from SIGDAT_ENTIDAD_POBLACION "
+                                 "where CODIGO_PROVINCIA = :P and CODIGO_ENTIDAD_POBLACION = :C"),
+                  {{QStringLiteral("P"), province}, {QStringLiteral("C"), code}})
+        .toString();
+}
+
 // The first column of every row another workstation reads now, as text.
 inline QStringList storedColumn(Session &session, const QString &sql, const QVariantMap &params = {})
 {

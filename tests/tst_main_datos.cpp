@@ -84,15 +84,6 @@ void clickButton(MainWindowFixture &f, ui::DBNavigator::Button which)
     QTest::mouseClick(f.window->DBNavigator1->button(which), Qt::LeftButton);
 }
 
-QString nameOf(Session &session, const QString &province, const QString &code)
-{
-    return stored(session,
-                  "select NOMBRE_ENTIDAD_POBLACION from SIGDAT_ENTIDAD_POBLACION "
-                  "where CODIGO_PROVINCIA = :P and CODIGO_ENTIDAD_POBLACION = :C",
-                  {{"P", province}, {"C", code}})
-        .toString();
-}
-
 QString municipalityCode(Session &session, const QString &province, const QString &name)
 {
     return stored(session,
