@@ -115,6 +115,11 @@ void DataSet::setRowValue(Row &row, const Field &field, QVariant value)
     row.set(static_cast<std::size_t>(field.index_), std::move(value));
 }
 
+void DataSet::storeFieldValue(const Field &field, QVariant value)
+{
+    setRowValue(buffer_, field, std::move(value));
+}
+
 QVariant DataSet::originalValue(const QString &fieldName) const
 {
     const Field &field = fieldByName(fieldName);

@@ -150,6 +150,9 @@ private:
 
     void requireActive() const;
     void requireEditing(const Field &field) const;
+    // The one way a field writes the record being edited.
+    void storeFieldValue(const Field &field, QVariant value);
+    void setModified(bool modified) { modified_ = modified; }
     void resetRows();
     bool ensureRow(int row);
     void scrollTo(int row);
