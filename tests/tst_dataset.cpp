@@ -76,6 +76,26 @@ private:
     QStringList &log_;
 };
 
+// A control that logs what its data set tells it and would repaint for;
+// the requests to write or settle pending entries are left out.
+class NotificationLog : public db::DataLink {
+public:
+    QStringList events;
+    void dataEvent(DataEvent event, db::Field *) override
+    {
+        switch (event) {
+        case DataEvent::ActiveChanged: events << u"ActiveChanged"_s; break;
+        case DataEvent::StateChanged: events << u"StateChanged"_s; break;
+        case DataEvent::Scrolled: events << u"Scrolled"_s; break;
+        case DataEvent::RecordChanged: events << u"RecordChanged"_s; break;
+        case DataEvent::LayoutChanged: events << u"LayoutChanged"_s; break;
+        case DataEvent::FieldChanged: events << u"FieldChanged"_s; break;
+        case DataEvent::UpdateRecord:
+        case DataEvent::CheckBrowseMode: break;
+        }
+    }
+};
+
 void setUp(EditableDataSet &ds, const QStringList &sql, const QString &generator)
 {
     ds.sql = sql;
@@ -806,6 +826,100 @@ private slots:
         QCOMPARE(keysOf(ds), QList<int>{2});
         QCOMPARE(currentId(ds), 2);
         QCOMPARE(log, QStringList{"afterScroll"});
+    }
+
+    // A record deleted here and one found deleted by another workstation on
+    // refresh leave the set alike: the same current record, bof and eof, the
+    // same notifications to the controls and after scroll.
+    void aRowGoneOnRefreshSettlesAsADelete_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("pastTheEnd"); // a move past the last row first
+        QTest::addColumn<QList<int>>("keysAfter");
+        QTest::addColumn<int>("currentAfter");
+        QTest::addColumn<bool>("bofAfter");
+        QTest::addColumn<bool>("eofAfter");
+        QTest::newRow("first row") << 0 << false << QList<int>{2, 3, 4} << 2 << true << false;
+        QTest::newRow("middle row") << 1 << false << QList<int>{1, 3, 4} << 3 << false << false;
+        QTest::newRow("last row") << 3 << false << QList<int>{1, 2, 3} << 3 << false << false;
+        QTest::newRow("last row, at eof") << 3 << true << QList<int>{1, 2, 3} << 3 << false << false;
+    }
+    void aRowGoneOnRefreshSettlesAsADelete()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, pastTheEnd);
+        QFETCH(QList<int>, keysAfter);
+        QFETCH(int, currentAfter);
+        QFETCH(bool, bofAfter);
+        QFETCH(bool, eofAfter);
+        struct Outcome {
+            QList<int> keys;
+            int current = 0;
+            bool bof = false;
+            bool eof = false;
+            QStringList notifications;
+            QStringList events;
+            bool eofBefore = false;
+            DataSetState state = DataSetState::Inactive;
+        };
+        // Removes the record at row, by a delete here or by another
+        // workstation's delete found on refresh.
+        const auto removed = [&](bool byRefresh) {
+            TestDatabase database(Contents::Demo);
+            Session mine(database.path());
+            Session other(database.path());
+            EditableDataSet ds(u"DSinstalacion"_s, *mine.transaction, u"INSTALACION"_s);
+            setUp(ds, kInstalacionSql, u"INSTALACION"_s);
+            db::DataSource source(u"DTSinstalacion"_s, &ds);
+            NotificationLog controls;
+            controls.setSource(&source);
+            ds.open();
+            ds.moveTo(row);
+            if (pastTheEnd)
+                ds.next();
+            const int id = currentId(ds);
+            Outcome outcome;
+            outcome.eofBefore = ds.eof();
+            recordEvents(ds, outcome.events);
+            controls.events.clear();
+            if (byRefresh) {
+                db::executeSql(*other.transaction, u"delete from INSTALACION where ID = :ID"_s, {{u"ID"_s, id}});
+                other.transaction->commitRetaining();
+                ds.refreshRecord();
+            } else {
+                ds.deleteRecord();
+            }
+            outcome.state = ds.state();
+            outcome.keys = keysOf(ds);
+            outcome.current = currentId(ds);
+            outcome.bof = ds.bof();
+            outcome.eof = ds.eof();
+            outcome.notifications = controls.events;
+            // The delete's own events apart, both run the same.
+            outcome.events.removeAll(u"beforeDelete"_s);
+            outcome.events.removeAll(u"afterDelete"_s);
+            return outcome;
+        };
+
+        const Outcome deleted = removed(false);
+        const Outcome gone = removed(true);
+
+        QCOMPARE(deleted.eofBefore, pastTheEnd);
+        QCOMPARE(gone.eofBefore, pastTheEnd);
+        QCOMPARE(deleted.state, DataSetState::Browse);
+        QCOMPARE(gone.state, DataSetState::Browse);
+        QCOMPARE(deleted.keys, keysAfter);
+        QCOMPARE(deleted.current, currentAfter);
+        QCOMPARE(deleted.bof, bofAfter);
+        QCOMPARE(deleted.eof, eofAfter);
+        QCOMPARE(deleted.notifications, (QStringList{u"LayoutChanged"_s, u"Scrolled"_s}));
+        QCOMPARE(deleted.events, QStringList{u"afterScroll"_s});
+        QCOMPARE(gone.keys, deleted.keys);
+        QCOMPARE(gone.current, deleted.current);
+        QCOMPARE(gone.bof, deleted.bof);
+        QCOMPARE(gone.eof, deleted.eof);
+        QCOMPARE(gone.notifications, deleted.notifications);
+        QCOMPARE(gone.events, deleted.events);
     }
 
     void storedProcedureCopiesInTheSameTransaction()

@@ -115,6 +115,11 @@ void DataSet::setRowValue(Row &row, const Field &field, QVariant value)
     row.set(static_cast<std::size_t>(field.index_), std::move(value));
 }
 
+void DataSet::storeFieldValue(const Field &field, QVariant value)
+{
+    setRowValue(buffer_, field, std::move(value));
+}
+
 QVariant DataSet::originalValue(const QString &fieldName) const
 {
     const Field &field = fieldByName(fieldName);
@@ -202,6 +207,37 @@ void DataSet::requireEditing(const Field &field) const
         throw DataError(kNotEditing.arg(objectName()) + QStringLiteral(" (") + field.fieldName() + QLatin1Char(')'));
 }
 
+// The only place the state changes, as the only place it is told: the
+// controls hear StateChanged once, and only when the state really changes
+// between browsing, editing and inserting. Opening and closing tell
+// ActiveChanged instead, from open() and close(), once the rows are in place.
+void DataSet::setState(DataSetState state)
+{
+    if (state == state_)
+        return;
+    const bool opensOrCloses = state_ == DataSetState::Inactive || state == DataSetState::Inactive;
+    state_ = state;
+    if (!opensOrCloses)
+        notify(DataEvent::StateChanged);
+}
+
+// The only place the position settles after a move, an insert, a cancel or
+// a delete: the current row, bof and eof (which say how the row was
+// reached, so each caller gives them), the controls' scroll notification,
+// the event that completes the operation (after insert, after delete, after
+// cancel) and after scroll, in this order.
+void DataSet::settlePosition(int row, bool bof, bool eof, const Handler &before)
+{
+    current_ = row;
+    bof_ = bof;
+    eof_ = eof;
+    notify(DataEvent::Scrolled);
+    if (before)
+        before(*this);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
 void DataSet::notify(DataEvent event, Field *field)
 {
     const std::vector<DataSource *> sources = sources_;
@@ -221,14 +257,16 @@ void DataSet::open()
     }
     resetRows();
     openCursor();
-    state_ = DataSetState::Browse;
+    setState(DataSetState::Browse);
     try {
         ensureRow(0);
     } catch (...) {
         closeCursor();
-        state_ = DataSetState::Inactive;
+        setState(DataSetState::Inactive);
         throw;
     }
+    // The first position is not a scroll: ActiveChanged tells the controls
+    // everything at once.
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -252,7 +290,7 @@ void DataSet::close()
         failure = std::current_exception();
     }
     resetRows();
-    state_ = DataSetState::Inactive;
+    setState(DataSetState::Inactive);
     notify(DataEvent::ActiveChanged);
     if (failure)
         std::rethrow_exception(failure);
@@ -275,53 +313,35 @@ void DataSet::checkBrowseMode()
         cancel(); // untouched: dropped exactly as a cancel drops it
 }
 
-void DataSet::scrollTo(int row)
-{
-    current_ = row;
-    notify(DataEvent::Scrolled);
-    if (afterScroll)
-        afterScroll(*this);
-}
-
 void DataSet::first()
 {
     checkBrowseMode();
-    bof_ = true;
-    eof_ = rows_.empty();
-    scrollTo(rows_.empty() ? -1 : 0);
+    settlePosition(rows_.empty() ? -1 : 0, true, rows_.empty());
 }
 
 void DataSet::last()
 {
     checkBrowseMode();
     fetchAll();
-    bof_ = rows_.empty();
-    eof_ = true;
-    scrollTo(static_cast<int>(rows_.size()) - 1);
+    settlePosition(static_cast<int>(rows_.size()) - 1, rows_.empty(), true);
 }
 
 void DataSet::next()
 {
     checkBrowseMode();
-    if (ensureRow(current_ + 1)) {
-        bof_ = eof_ = false;
-        scrollTo(current_ + 1);
-    } else {
-        eof_ = true;
-        scrollTo(current_);
-    }
+    if (ensureRow(current_ + 1))
+        settlePosition(current_ + 1, false, false);
+    else
+        settlePosition(current_, bof_, true); // a move past the last row
 }
 
 void DataSet::prior()
 {
     checkBrowseMode();
-    if (current_ > 0) {
-        bof_ = eof_ = false;
-        scrollTo(current_ - 1);
-    } else {
-        bof_ = true;
-        scrollTo(current_);
-    }
+    if (current_ > 0)
+        settlePosition(current_ - 1, false, false);
+    else
+        settlePosition(current_, true, eof_); // a move before the first row
 }
 
 void DataSet::moveTo(int row)
@@ -329,9 +349,7 @@ void DataSet::moveTo(int row)
     checkBrowseMode();
     if (!ensureRow(row))
         return;
-    bof_ = row == 0;
-    eof_ = false;
-    scrollTo(row);
+    settlePosition(row, row == 0, false);
 }
 
 bool DataSet::locate(const QString &fieldName, const QVariant &value)
@@ -340,9 +358,7 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value)
     const Field &field = fieldByName(fieldName);
     for (int row = 0; ensureRow(row); ++row) {
         if (sameValue(field.valueAt(row), value)) {
-            bof_ = row == 0;
-            eof_ = false;
-            scrollTo(row);
+            settlePosition(row, row == 0, false);
             return true;
         }
     }
@@ -382,7 +398,7 @@ void DataSet::beginInsert(bool atEnd)
     rows_.insert(rows_.begin() + at, buffer_);
     insertedAt_ = at;
     current_ = at;
-    state_ = DataSetState::Insert;
+    setState(DataSetState::Insert);
     try {
         drawKey(buffer_);
         if (onNewRecord)
@@ -396,13 +412,9 @@ void DataSet::beginInsert(bool atEnd)
     // Values set by the new-record rules are defaults, not the user's
     // changes: a record left like this is dropped, not posted.
     modified_ = false;
-    notify(DataEvent::StateChanged);
     notify(DataEvent::LayoutChanged);
-    notify(DataEvent::Scrolled);
-    if (afterInsert)
-        afterInsert(*this);
-    if (afterScroll)
-        afterScroll(*this);
+    // A record begun leaves bof and eof as they were.
+    settlePosition(at, bof_, eof_, afterInsert);
 }
 
 void DataSet::edit()
@@ -420,8 +432,7 @@ void DataSet::edit()
     buffer_ = rows_[static_cast<std::size_t>(current_)];
     original_ = buffer_;
     modified_ = false;
-    state_ = DataSetState::Edit;
-    notify(DataEvent::StateChanged);
+    setState(DataSetState::Edit);
 }
 
 void DataSet::updateRecord()
@@ -448,7 +459,7 @@ void DataSet::readCurrentAgain()
     Row &row = rows_[static_cast<std::size_t>(current_)];
     Row stored = row;
     if (!reloadRow(stored)) {
-        dropVanishedRow();
+        removeCurrentRow({});
         throw DataError(kDeletedElsewhere);
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(dataFieldCount_); ++i) {
@@ -474,10 +485,9 @@ void DataSet::settleConflict()
     const bool exists = reloadRow(stored);
     buffer_.clear();
     modified_ = false;
-    state_ = DataSetState::Browse;
-    notify(DataEvent::StateChanged);
+    setState(DataSetState::Browse);
     if (!exists) {
-        dropVanishedRow();
+        removeCurrentRow({});
         throw DataError(kDeletedElsewhere + kNotWritten);
     }
     rows_[static_cast<std::size_t>(current_)] = stored;
@@ -495,8 +505,7 @@ void DataSet::settleConflict()
             buffer_.set(i, typed.at(i));
     }
     modified_ = true;
-    state_ = DataSetState::Edit;
-    notify(DataEvent::StateChanged);
+    setState(DataSetState::Edit);
     notify(DataEvent::RecordChanged);
     throw DataError(kChangedElsewhere + kChangesKept);
 }
@@ -531,8 +540,7 @@ void DataSet::post()
     buffer_.clear();
     insertedAt_ = -1;
     modified_ = false;
-    state_ = DataSetState::Browse;
-    notify(DataEvent::StateChanged);
+    setState(DataSetState::Browse);
     notify(DataEvent::RecordChanged);
     if (afterPost)
         afterPost(*this);
@@ -547,8 +555,7 @@ void DataSet::dropInsertedRecord()
     }
     buffer_.clear();
     modified_ = false;
-    state_ = DataSetState::Browse;
-    notify(DataEvent::StateChanged);
+    setState(DataSetState::Browse);
     notify(DataEvent::LayoutChanged);
     notify(DataEvent::RecordChanged);
 }
@@ -559,13 +566,11 @@ void DataSet::cancel()
         return;
     const bool wasInsert = state_ == DataSetState::Insert;
     dropInsertedRecord();
+    // The record left behind becomes current again, bof and eof as they were.
     if (wasInsert)
-        notify(DataEvent::Scrolled);
-    if (afterCancel)
+        settlePosition(current_, bof_, eof_, afterCancel);
+    else if (afterCancel)
         afterCancel(*this);
-    // The record left behind becomes current again.
-    if (wasInsert && afterScroll)
-        afterScroll(*this);
 }
 
 void DataSet::deleteRecord()
@@ -581,22 +586,10 @@ void DataSet::deleteRecord()
         beforeDelete(*this);
     const Row &stored = state_ == DataSetState::Edit ? original_ : rows_[static_cast<std::size_t>(current_)];
     deleteRow(stored);
-    rows_.erase(rows_.begin() + current_);
     buffer_.clear();
     modified_ = false;
-    state_ = DataSetState::Browse;
-    ensureRow(current_);
-    if (current_ >= static_cast<int>(rows_.size()))
-        current_ = static_cast<int>(rows_.size()) - 1;
-    eof_ = rows_.empty();
-    bof_ = current_ <= 0;
-    notify(DataEvent::StateChanged);
-    notify(DataEvent::LayoutChanged);
-    notify(DataEvent::Scrolled);
-    if (afterDelete)
-        afterDelete(*this);
-    if (afterScroll)
-        afterScroll(*this);
+    setState(DataSetState::Browse);
+    removeCurrentRow(afterDelete);
 }
 
 void DataSet::refreshRecord()
@@ -606,26 +599,22 @@ void DataSet::refreshRecord()
         return;
     Row &row = rows_[static_cast<std::size_t>(current_)];
     if (!reloadRow(row)) {
-        dropVanishedRow();
+        removeCurrentRow({});
         return;
     }
     notify(DataEvent::RecordChanged);
 }
 
-// The current record was deleted by another workstation meanwhile: it leaves
-// the set, and the next one becomes current.
-void DataSet::dropVanishedRow()
+// The current record leaves the set, deleted here or found deleted by
+// another workstation (refresh, edit, post): both settle alike. The next
+// record becomes current, or the new last one when it was the last.
+void DataSet::removeCurrentRow(const Handler &before)
 {
     rows_.erase(rows_.begin() + current_);
     ensureRow(current_);
-    if (current_ >= static_cast<int>(rows_.size()))
-        current_ = static_cast<int>(rows_.size()) - 1;
-    eof_ = rows_.empty();
-    bof_ = current_ <= 0;
+    current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
     notify(DataEvent::LayoutChanged);
-    notify(DataEvent::Scrolled);
-    if (afterScroll)
-        afterScroll(*this);
+    settlePosition(current_, current_ <= 0, rows_.empty(), before);
 }
 
 bool DataSet::writeRecord(bool, const Row &, const Row &)

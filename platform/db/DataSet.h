@@ -150,14 +150,20 @@ private:
 
     void requireActive() const;
     void requireEditing(const Field &field) const;
+    // The only place the state changes; see DataSet.cpp.
+    void setState(DataSetState state);
+    // The only place the position settles; see DataSet.cpp.
+    void settlePosition(int row, bool bof, bool eof, const Handler &before = {});
+    // The one way a field writes the record being edited.
+    void storeFieldValue(const Field &field, QVariant value);
+    void setModified(bool modified) { modified_ = modified; }
     void resetRows();
     bool ensureRow(int row);
-    void scrollTo(int row);
     void dropInsertedRecord();
+    void removeCurrentRow(const Handler &before);
     void checkRequiredFields() const;
     void writeWithPostErrorHandler();
     void settleConflict();
-    void dropVanishedRow();
     void beginInsert(bool atEnd);
     const Row &currentRow() const;
 

@@ -118,23 +118,22 @@ void Field::setValue(const QVariant &newValue)
         stored.convert(QMetaType(dataType));
     }
 
-    const auto index = static_cast<std::size_t>(index_);
-    const QVariant previous = owner_.buffer_.at(index);
+    const QVariant previous = storedValueAt(-1); // the record being edited
     if (toDatabase)
         stored = stored == value() ? previous : toDatabase(stored);
     if (stored.typeId() == QMetaType::QString)
         win1252::requireEncodable(stored.toString());
-    const bool wasModified = owner_.modified_;
-    owner_.buffer_.set(index, stored);
+    const bool wasModified = owner_.modified();
+    owner_.storeFieldValue(*this, stored);
     try {
         if (onValidate)
             onValidate(*this);
-        owner_.modified_ = true;
+        owner_.setModified(true);
         if (onChange)
             onChange(*this);
     } catch (...) {
-        owner_.buffer_.set(index, previous);
-        owner_.modified_ = wasModified;
+        owner_.storeFieldValue(*this, previous);
+        owner_.setModified(wasModified);
         owner_.notify(DataEvent::FieldChanged, this);
         throw;
     }
