@@ -267,8 +267,28 @@ private slots:
         QCOMPARE(storedCount(f, kHuescaEnviada), 0);
     }
 
-    void aPathLongerThanTheColumnIsRefusedWithAMessage()
+    // A path that does not fit the column, or holds a letter the database
+    // cannot hold (it would name no file once stored), is refused with its
+    // message and no row is begun.
+    void aPathThatCannotBeStoredIsRefusedWithAMessage_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("longer than the column") << longFolder() << QStringLiteral("más de 250 caracteres")
+                                                << int(QMessageBox::NoIcon);
+        QTest::newRow("a letter outside WIN1252")
+            << desktop(QStringLiteral("Łódź/plano.pdf"))
+            << QStringLiteral("El carácter «Ł» (U+0141) no se puede guardar: la base de datos solo admite los "
+                              "caracteres de Europa occidental (WIN1252)")
+            << int(QMessageBox::Critical);
+    }
+
+    void aPathThatCannotBeStoredIsRefusedWithAMessage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
         MainWindowFixture f;
         QVERIFY(f.started);
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), kZaragoza));
@@ -276,40 +296,16 @@ private slots:
 
         ModalAnswerer answer;
         bool clicked = false;
-        page.choose(answer, longFolder(), &clicked);
-        answer.press(QStringLiteral("OK"));
+        page.choose(answer, path, &clicked);
+        answer.acknowledge();
         QTest::mouseClick(page.attach, Qt::LeftButton);
         QTRY_VERIFY(answer.allAnswered());
         QVERIFY(clicked);
         QCOMPARE(answer.seen().size(), 2);
         const ModalAnswerer::Seen &box = answer.seen().at(1);
         QCOMPARE(box.title, QStringLiteral("VoltaneraIEE"));
-        QVERIFY2(box.text.contains(QStringLiteral("más de 250 caracteres")), qPrintable(box.text));
-        QCOMPARE(page.rows(), 0);
-        QCOMPARE(f.datos->DSadjuntos.state(), db::DataSetState::Browse);
-        QCOMPARE(storedCount(f, kZaragoza), 0);
-    }
-
-    // A path with a letter the database cannot hold would name no file once
-    // stored: refused with the character's message, and no row is begun.
-    void aPathTheDatabaseCannotHoldIsRefusedWithAMessage()
-    {
-        MainWindowFixture f;
-        QVERIFY(f.started);
-        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), kZaragoza));
-        const Page page(f);
-
-        ModalAnswerer answer;
-        bool clicked = false;
-        page.choose(answer, desktop(QStringLiteral("Łódź/plano.pdf")), &clicked);
-        answer.acknowledge();
-        QTest::mouseClick(page.attach, Qt::LeftButton);
-        QTRY_VERIFY(answer.allAnswered());
-        QVERIFY(clicked);
-        QCOMPARE(answer.texts().mid(1),
-                 QStringList{QStringLiteral("El carácter «Ł» (U+0141) no se puede guardar: la base de datos solo "
-                                            "admite los caracteres de Europa occidental (WIN1252)")});
-        QCOMPARE(answer.seen().at(1).icon, int(QMessageBox::Critical));
+        QVERIFY2(box.text.contains(message), qPrintable(box.text));
+        QCOMPARE(box.icon, icon);
         QCOMPARE(page.rows(), 0);
         QCOMPARE(f.datos->DSadjuntos.state(), db::DataSetState::Browse);
         QCOMPARE(storedCount(f, kZaragoza), 0);
