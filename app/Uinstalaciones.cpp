@@ -10,6 +10,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WindowKit.h"
 #include "windows/Uacercade.h"
 #include "windows/Uarmarios.h"
 #include "windows/Uderivaciones.h"
@@ -32,17 +33,6 @@ namespace {
 const QString kSinRegistro = QStringLiteral("No ha podido encontrar el registro de la base de datos");
 const QString kCloseWithoutSaving = QStringLiteral(
     "No se han podido guardar los cambios del registro.\n\r¿Desea cerrar el programa sin guardarlos?");
-const QColor kVerde(72, 126, 22);
-const QColor kNaranja(255, 124, 6);
-const QColor kAmarillo(255, 255, 4);
-
-void pintarFondo(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
 
 } // namespace
 
@@ -51,7 +41,7 @@ TFinstalacion::TFinstalacion(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
 {
     setWindowTitle(QStringLiteral("VOLTANERA - Instalaciones Eléctricas de Enlace"));
     setFixedSize(919, 666);
-    setFont(QFont(QStringLiteral("Arial"), 8));
+    setFont(ui::arial(8));
     StBrowser1 = new ui::FolderBrowser(this);
 
     auto *layout = new QVBoxLayout(this);
@@ -62,14 +52,12 @@ TFinstalacion::TFinstalacion(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     auto *Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(76);
-    pintarFondo(Panel2, kVerde);
     crearBanda(Panel2);
     layout->addWidget(Panel2);
 
     auto *GroupBox1 = new QGroupBox(QStringLiteral("Localización"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setFixedHeight(90);
-    pintarFondo(GroupBox1, kVerde);
     crearLocalizacion(GroupBox1);
     layout->addWidget(GroupBox1);
 
@@ -95,8 +83,8 @@ TFinstalacion::TFinstalacion(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
         (this->*pagina.build)(page);
         PageControl1->addTab(page, QString::fromUtf8(pagina.caption));
     }
-    connect(PageControl1, &QTabWidget::currentChanged, this,
-            [this](int index) { ui::guard([&] { PageControl1Change(index); }); });
+    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, &TFinstalacion::PageControl1Change);
+
     layout->addWidget(PageControl1, 1);
 }
 
@@ -120,7 +108,7 @@ QWidget *TFinstalacion::crearCabecera()
     auto *Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(39);
-    pintarFondo(Panel1, Qt::white);
+    ui::fillBackground(Panel1, Qt::white);
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(4);
@@ -137,10 +125,10 @@ QWidget *TFinstalacion::crearCabecera()
     email = botonIcono(QStringLiteral("email"), QStringLiteral("E-mail"), ui::icons::themed(ui::icons::kSendMail));
     for (QToolButton *button : {SpeedButton7, SpeedButton2, Imprimir, email})
         bar->addWidget(button);
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton7Click(); }); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
-    connect(Imprimir, &QToolButton::clicked, this, [this] { ui::guard([this] { ImprimirClick(); }); });
-    connect(email, &QToolButton::clicked, this, [this] { ui::guard([this] { emailClick(); }); });
+    ui::connectGuarded(SpeedButton7, &QToolButton::clicked, this, &TFinstalacion::SpeedButton7Click);
+    ui::connectGuarded(SpeedButton2, &QToolButton::clicked, this, &TFinstalacion::SpeedButton2Click);
+    ui::connectGuarded(Imprimir, &QToolButton::clicked, this, &TFinstalacion::ImprimirClick);
+    ui::connectGuarded(email, &QToolButton::clicked, this, &TFinstalacion::emailClick);
 
     CBenviado = new QCheckBox(QStringLiteral("ENVIADO"), Panel1);
     CBenviado->setObjectName(QStringLiteral("CBenviado"));
@@ -148,16 +136,14 @@ QWidget *TFinstalacion::crearCabecera()
     enviado.setPointSize(12);
     CBenviado->setFont(enviado);
     CBenviado->setFocusPolicy(Qt::ClickFocus);
-    connect(CBenviado, &QCheckBox::clicked, this, [this] { ui::guard([this] { CBenviadoClick(); }); });
+    ui::connectGuarded(CBenviado, &QCheckBox::clicked, this, &TFinstalacion::CBenviadoClick);
     bar->addSpacing(12);
     bar->addWidget(CBenviado);
     bar->addSpacing(12);
 
     DBEdit2 = new ui::DBEdit(Panel1);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    QFont expediente(QStringLiteral("Arial"), 10);
-    expediente.setBold(true);
-    DBEdit2->setFont(expediente);
+    DBEdit2->setFont(ui::arial(10, true));
     DBEdit2->setFixedWidth(110);
     DBEdit2->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(255, 255, 4); }"));
     auto *Label2 = ui::captionFor(DBEdit2, QStringLiteral("Expediente:"), Panel1);
@@ -176,7 +162,7 @@ QWidget *TFinstalacion::crearCabecera()
     DBEdit1->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(212, 208, 200); }"));
     auto *Label1 = ui::captionFor(DBEdit1, QStringLiteral("Identificador:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(QFont(QStringLiteral("Arial"), 7));
+    Label1->setFont(ui::arial(7));
     auto *idBox = new QVBoxLayout;
     idBox->setSpacing(0);
     idBox->addWidget(Label1);
@@ -186,13 +172,13 @@ QWidget *TFinstalacion::crearCabecera()
 
     SpeedButton6 = botonIcono(QStringLiteral("SpeedButton6"), QStringLiteral("Acerca de Voltanera I.E.E."),
                               ui::icons::themed(ui::icons::kAbout));
-    connect(SpeedButton6, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton6Click(); }); });
+    ui::connectGuarded(SpeedButton6, &QToolButton::clicked, this, &TFinstalacion::SpeedButton6Click);
     bar->addWidget(SpeedButton6);
 
     BitBtn1 = new QPushButton(ui::icons::themed(ui::icons::kClose), QStringLiteral("&Cerrar"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFocusPolicy(Qt::NoFocus);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn1Click(); }); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFinstalacion::BitBtn1Click);
     bar->addWidget(BitBtn1);
 
     alEnlazar([this](TDatos &datos) {

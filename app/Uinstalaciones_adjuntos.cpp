@@ -5,9 +5,9 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/FolderBrowser.h"
-#include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -50,19 +50,19 @@ void TFinstalacion::crearPaginaAdjuntos(QWidget *TabSheet4)
 
     QToolButton *SpeedButton4 = botonConTexto(strip, QStringLiteral("SpeedButton4"), QStringLiteral("Adjun&tar"),
                                               ui::icons::themed(ui::icons::kAttach));
-    SpeedButton4->setFont(QFont(QStringLiteral("Arial"), 10));
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton4Click(); }); });
+    SpeedButton4->setFont(ui::arial(10));
+    ui::connectGuarded(SpeedButton4, &QToolButton::clicked, this, &TFinstalacion::SpeedButton4Click);
     bar->addWidget(SpeedButton4);
 
     QToolButton *SpeedButton5 = botonConTexto(strip, QStringLiteral("SpeedButton5"), QStringLiteral("Borrar todos"),
                                               ui::icons::themed(ui::icons::kDelete));
-    connect(SpeedButton5, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton5Click(); }); });
+    ui::connectGuarded(SpeedButton5, &QToolButton::clicked, this, &TFinstalacion::SpeedButton5Click);
     bar->addWidget(SpeedButton5);
     bar->addStretch(1);
 
     auto *DBGrid3 = new ui::DBGrid(TabSheet4);
     DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
-    DBGrid3->setFont(QFont(QStringLiteral("Arial"), 8));
+    DBGrid3->setFont(ui::arial(8));
     DBGrid3->addColumn(QStringLiteral("DIRECCION"), QStringLiteral("Dirección"), 479, Qt::AlignLeft);
     DBGrid3->addColumn(QStringLiteral("NOTA"), QStringLiteral("Descripción"), 395, Qt::AlignLeft);
 

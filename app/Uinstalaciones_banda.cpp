@@ -6,7 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
-#include "platform/ui/Guard.h"
+#include "platform/ui/WindowKit.h"
 #include "windows/Ugestor.h"
 #include "windows/Uinstalador.h"
 #include "windows/Ventanas.h"
@@ -15,8 +15,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-using campos::colocar;
-using campos::unidad;
+using ui::place;
 using ui::DBEdit;
 using ui::DBLookupComboBox;
 
@@ -28,9 +27,15 @@ const QString kSupr = QStringLiteral("Tecla \"Supr\" para borrar en edición");
 
 void TFinstalacion::crearBanda(QWidget *Panel2)
 {
-    campos::pintar(Panel2, campos::kVerde);
+    ui::paintArea(Panel2, ui::colours::kGreen);
+    const ui::ControlLook look = campos::aspecto();
+    ui::Bindings bindings;
     const auto conSupr = [this](DBLookupComboBox *list) {
         list->onKeyDown = [this, list](QKeyEvent *e, bool &h) { DBLookupComboBox1KeyDown(list, e, h); };
+        return list;
+    };
+    const auto lista = [&](const ui::Captioned &row) {
+        return conSupr(place<DBLookupComboBox>(Panel2, row, look, &bindings));
     };
     const auto botonCatalogo = [this, Panel2](const char *name, const QString &hint, QWidget *list) {
         QToolButton *button = botonIcono(QLatin1String(name), hint,
@@ -38,92 +43,74 @@ void TFinstalacion::crearBanda(QWidget *Panel2)
         button->setParent(Panel2);
         button->setIconSize(QSize(14, 14));
         button->setAutoRaise(false);
-        button->setGeometry(list->geometry().right() + 3, list->y(), campos::kAlto, campos::kAlto);
+        button->setGeometry(list->geometry().right() + 3, list->y(), ui::kControlHeight, ui::kControlHeight);
         return button;
     };
 
     // First row: supply type and power.
-    auto *DBLookupComboBox1 =
-        colocar<DBLookupComboBox>(Panel2, "DBLookupComboBox1", QStringLiteral("Tipo de suministro:"), 8, 16, 430);
-    conSupr(DBLookupComboBox1);
-    auto *DBEdit3 = colocar<DBEdit>(Panel2, "DBEdit3", QStringLiteral("Potencia:"), 452, 16, 90);
+    lista({"DBLookupComboBox1", "Tipo de suministro:", 8, 16, 430, "Ntiposuministro"});
+    auto *DBEdit3 = place<DBEdit>(Panel2, {"DBEdit3", "Potencia:", 452, 16, 90, "POTENCIA"}, look, &bindings);
     DBEdit3->onKeyPress = [this](QChar &k) { DBEdit3KeyPress(k); };
-    unidad(DBEdit3, QStringLiteral("kW"));
+    ui::placeUnit(DBEdit3, QStringLiteral("kW"));
 
     // Second row: installer and manager with their catalogue buttons, and
     // the delivery date at the right end.
-    auto *DBLookupComboBox2 =
-        colocar<DBLookupComboBox>(Panel2, "DBLookupComboBox2", QStringLiteral("Instalador autorizado:"), 8, 50, 330);
-    conSupr(DBLookupComboBox2);
-    QToolButton *SpeedButton1 =
-        botonCatalogo("SpeedButton1", QStringLiteral("Edición y alta de instaldores"), DBLookupComboBox2);
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton1Click(); }); });
+    auto *DBLookupComboBox2 = lista({"DBLookupComboBox2", "Instalador autorizado:", 8, 50, 330, "Ninstalador"});
+    ui::connectGuarded(botonCatalogo("SpeedButton1", QStringLiteral("Edición y alta de instaldores"), DBLookupComboBox2),
+                       &QToolButton::clicked, this, &TFinstalacion::SpeedButton1Click);
+    auto *DBLookupComboBox14 = lista({"DBLookupComboBox14", "Gestor de Voltanera:", 374, 50, 300, "Ngestor"});
+    ui::connectGuarded(botonCatalogo("SpeedButton3", QStringLiteral("Edición y alta de gestores"), DBLookupComboBox14),
+                       &QToolButton::clicked, this, &TFinstalacion::SpeedButton3Click);
+    place<DBEdit>(Panel2, {"DBEdit4", "Fecha entrega:", 821, 50, 90, "FECHA"}, look, &bindings);
 
-    auto *DBLookupComboBox14 =
-        colocar<DBLookupComboBox>(Panel2, "DBLookupComboBox14", QStringLiteral("Gestor de Voltanera:"), 374, 50, 300);
-    conSupr(DBLookupComboBox14);
-    QToolButton *SpeedButton3 =
-        botonCatalogo("SpeedButton3", QStringLiteral("Edición y alta de gestores"), DBLookupComboBox14);
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton3Click(); }); });
-
-    auto *DBEdit4 = colocar<DBEdit>(Panel2, "DBEdit4", QStringLiteral("Fecha entrega:"), 821, 50, 90);
-
-    alEnlazar([=](TDatos &datos) {
-        DBLookupComboBox1->bind(&datos.Sinstalacion, QStringLiteral("Ntiposuministro"));
-        DBEdit3->bind(&datos.Sinstalacion, QStringLiteral("POTENCIA"));
-        DBLookupComboBox2->bind(&datos.Sinstalacion, QStringLiteral("Ninstalador"));
-        DBLookupComboBox14->bind(&datos.Sinstalacion, QStringLiteral("Ngestor"));
-        DBEdit4->bind(&datos.Sinstalacion, QStringLiteral("FECHA"));
-    });
+    alEnlazar([bindings](TDatos &datos) { bindings.bindTo(&datos.Sinstalacion); });
 }
 
 void TFinstalacion::crearLocalizacion(QWidget *GroupBox1)
 {
-    campos::pintar(GroupBox1, campos::kVerde);
-    GroupBox1->setFont(campos::arial(8, true));
-    const auto lista = [this, GroupBox1](const char *name, const QString &caption, int x, int y, int width) {
-        auto *list = colocar<DBLookupComboBox>(GroupBox1, name, caption, x, y, width);
+    ui::paintArea(GroupBox1, ui::colours::kGreen);
+    GroupBox1->setFont(ui::arial(8, true));
+    const ui::ControlLook look = campos::aspecto();
+    ui::Bindings bindings;
+    // In tab order: street, portal, bis type, bis, stair, floor, door; then
+    // province code and name under one caption, municipality, population
+    // entity, and the postcode at the right end.
+    enum Clase { Edit, Lista };
+    const struct {
+        Clase clase;
+        ui::Captioned row;
+    } controles[] = {
+        {Edit, {"DBEdit5", "Calle / plaza:", 8, 27, 360, "LOCALIZA_CALLE"}},
+        {Edit, {"DBEdit6", "Portal:", 376, 27, 70, "LOCALIZA_PORTAL"}},
+        {Lista, {"DBLookupComboBox17", "Tipo Bis:", 454, 27, 150, "Ntipobis"}},
+        {Edit, {"DBEdit8", "Bis:", 612, 27, 70, "LOCALIZA_BIS"}},
+        {Edit, {"DBEdit9", "Escalera:", 690, 27, 70, "LOCALIZA_ESCALERA"}},
+        {Edit, {"DBEdit10", "Piso:", 768, 27, 70, "LOCALIZA_PISO"}},
+        {Edit, {"DBEdit11", "Puerta:", 846, 27, 65, "LOCALIZA_PUERTA"}},
+        {Edit, {"DBEdit34", "Código: Provincia:", 8, 63, 30, "LOCALIZA_CODIGO_PROVINCIA"}},
+        {Lista, {"DBLookupComboBox15", "", 42, 63, 190, "Nprovincia"}},
+        {Lista, {"DBLookupComboBox16", "Municipio:", 240, 63, 270, "Nmunicipio"}},
+        {Lista, {"DBLookupComboBox18", "Entidad de población:", 518, 63, 300, "Nentidadpoblacion"}},
+        {Edit, {"DBEdit13", "Código postal:", 841, 63, 70, "LOCALIZA_CODIGO_POSTAL"}},
+    };
+    for (const auto &campo : controles) {
+        if (campo.clase == Edit) {
+            place<DBEdit>(GroupBox1, campo.row, look, &bindings);
+            continue;
+        }
+        auto *list = place<DBLookupComboBox>(GroupBox1, campo.row, look, &bindings);
         list->setToolTip(kSupr);
         list->onKeyDown = [this, list](QKeyEvent *e, bool &h) { DBLookupComboBox1KeyDown(list, e, h); };
-        return list;
-    };
-
-    // First row, in tab order: street, portal, bis type, bis, stair, floor, door.
-    auto *DBEdit5 = colocar<DBEdit>(GroupBox1, "DBEdit5", QStringLiteral("Calle / plaza:"), 8, 27, 360);
-    auto *DBEdit6 = colocar<DBEdit>(GroupBox1, "DBEdit6", QStringLiteral("Portal:"), 376, 27, 70);
-    auto *DBLookupComboBox17 = lista("DBLookupComboBox17", QStringLiteral("Tipo Bis:"), 454, 27, 150);
-    auto *DBEdit8 = colocar<DBEdit>(GroupBox1, "DBEdit8", QStringLiteral("Bis:"), 612, 27, 70);
-    auto *DBEdit9 = colocar<DBEdit>(GroupBox1, "DBEdit9", QStringLiteral("Escalera:"), 690, 27, 70);
-    auto *DBEdit10 = colocar<DBEdit>(GroupBox1, "DBEdit10", QStringLiteral("Piso:"), 768, 27, 70);
-    auto *DBEdit11 = colocar<DBEdit>(GroupBox1, "DBEdit11", QStringLiteral("Puerta:"), 846, 27, 65);
-
-    // Second row: province code and name under one caption, municipality,
-    // population entity, and the postcode at the right end.
-    auto *DBEdit34 = colocar<DBEdit>(GroupBox1, "DBEdit34", QStringLiteral("Código: Provincia:"), 8, 63, 30);
-    auto *DBLookupComboBox15 = lista("DBLookupComboBox15", QString(), 42, 63, 190);
-    auto *DBLookupComboBox16 = lista("DBLookupComboBox16", QStringLiteral("Municipio:"), 240, 63, 270);
+    }
+    auto *DBLookupComboBox16 = GroupBox1->findChild<DBLookupComboBox *>(QStringLiteral("DBLookupComboBox16"));
     DBLookupComboBox16->onEnter = [this] { DBLookupComboBox16Enter(); };
-    auto *DBLookupComboBox18 = lista("DBLookupComboBox18", QStringLiteral("Entidad de población:"), 518, 63, 300);
+    auto *DBLookupComboBox18 = GroupBox1->findChild<DBLookupComboBox *>(QStringLiteral("DBLookupComboBox18"));
     DBLookupComboBox18->onEnter = [this] { DBLookupComboBox18Enter(); };
-    auto *DBEdit13 = colocar<DBEdit>(GroupBox1, "DBEdit13", QStringLiteral("Código postal:"), 841, 63, 70);
     // The one caption names both province controls for a screen reader.
-    DBLookupComboBox15->setAccessibleName(QStringLiteral("Provincia:"));
+    GroupBox1->findChild<DBLookupComboBox *>(QStringLiteral("DBLookupComboBox15"))
+        ->setAccessibleName(QStringLiteral("Provincia:"));
 
-    alEnlazar([=](TDatos &datos) {
-        db::DataSource *s = &datos.Sinstalacion;
-        DBEdit5->bind(s, QStringLiteral("LOCALIZA_CALLE"));
-        DBEdit6->bind(s, QStringLiteral("LOCALIZA_PORTAL"));
-        DBLookupComboBox17->bind(s, QStringLiteral("Ntipobis"));
-        DBEdit8->bind(s, QStringLiteral("LOCALIZA_BIS"));
-        DBEdit9->bind(s, QStringLiteral("LOCALIZA_ESCALERA"));
-        DBEdit10->bind(s, QStringLiteral("LOCALIZA_PISO"));
-        DBEdit11->bind(s, QStringLiteral("LOCALIZA_PUERTA"));
-        DBEdit34->bind(s, QStringLiteral("LOCALIZA_CODIGO_PROVINCIA"));
-        DBLookupComboBox15->bind(s, QStringLiteral("Nprovincia"));
-        DBLookupComboBox16->bind(s, QStringLiteral("Nmunicipio"));
-        DBLookupComboBox18->bind(s, QStringLiteral("Nentidadpoblacion"));
-        DBEdit13->bind(s, QStringLiteral("LOCALIZA_CODIGO_POSTAL"));
-    });
+    alEnlazar([bindings](TDatos &datos) { bindings.bindTo(&datos.Sinstalacion); });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/WindowKit.h"
 #include "windows/Ventanas.h"
 
 #include <QHeaderView>
@@ -34,12 +35,9 @@ ui::DBGrid *rejillaDetalle(QWidget *page, const QString &name)
     auto *grid = new ui::DBGrid(page);
     grid->setObjectName(name);
     // Rows in bold, titles in the regular face.
-    QFont rows(QStringLiteral("Arial"), 8);
-    rows.setBold(true);
-    grid->setFont(rows);
-    QFont titles(QStringLiteral("Arial"), 8);
-    titles.setBold(false); // stated, or the titles would inherit the rows' weight
-    grid->horizontalHeader()->setFont(titles);
+    grid->setFont(ui::arial(8, true));
+    // Stated, or the titles would inherit the rows' weight.
+    grid->horizontalHeader()->setFont(ui::arial(8));
     QPalette palette = grid->palette();
     palette.setColor(QPalette::Base, Qt::white);
     grid->setPalette(palette);

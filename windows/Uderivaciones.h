@@ -1,38 +1,28 @@
 #pragma once
 
-#include <QDialog>
+#include "windows/VentanaDetalle.h"
 
-class QKeyEvent;
-class QPushButton;
 class TDatos;
 
 namespace ui {
 class DBEdit;
 class DBLookupComboBox;
 class DBMemo;
-class DBNavigator;
 } // namespace ui
 
 // The derivation window "Fderivaciones": one individual derivation of the
-// current installation. It holds no data: its controls are bound to the
-// data module's Sderivaciones, the same record the main window's derivation
-// grid shows, and every rule of the derivations applies to what is done
-// here. Kept hidden when closed; closing neither posts nor cancels.
-class TFderivaciones : public QDialog {
+// current installation, bound to the data module's Sderivaciones, the same
+// record the main window's derivation grid shows.
+class TFderivaciones : public VentanaDetalle {
     Q_OBJECT
 public:
     explicit TFderivaciones(TDatos &datos, QWidget *parent = nullptr);
     ~TFderivaciones() override;
 
-    // Handlers. Key down: Insert begins a derivation; Delete in the list
-    // empties TIPO_SUMINISTRO; neither swallows the key. Key press in the
-    // remarks: each typed character becomes its capital.
-    void DBEdit1KeyDown(QKeyEvent *event);
-    void DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEvent *event);
+    // Handler (key press in the remarks): each typed character becomes its
+    // capital.
     void DBMemo1KeyPress(QChar &key);
 
-    ui::DBNavigator *DBNavigator1 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
     ui::DBEdit *DBEdit1 = nullptr;
     ui::DBEdit *DBEdit2 = nullptr;
     ui::DBEdit *DBEdit3 = nullptr;
@@ -43,11 +33,4 @@ public:
     ui::DBEdit *DBEdit7 = nullptr;
     ui::DBEdit *DBEdit8 = nullptr;
     ui::DBMemo *DBMemo1 = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    TDatos &datos_;
 };
