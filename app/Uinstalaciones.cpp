@@ -285,18 +285,7 @@ void TFinstalacion::CBenviadoClick()
     // on every move without this handler.
     if (!CBenviado->hasFocus() || !datos_)
         return;
-    TDatos &datos = *datos_;
-    datos.CambiandoEnviado = true;
-    try {
-        if (!datos.DSinstalacion.editing())
-            datos.DSinstalacion.edit();
-        datos.DSinstalacionENVIADO->setValue(CBenviado->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
-        datos.DSinstalacion.post();
-    } catch (...) {
-        datos.CambiandoEnviado = false;
-        throw;
-    }
-    datos.CambiandoEnviado = false;
+    datos_->markSent(CBenviado->isChecked());
     focusExpediente();
 }
 
@@ -309,7 +298,9 @@ void TFinstalacion::PageControl1Change(int index)
         grid->setFocus(Qt::OtherFocusReason);
 }
 
-void TFinstalacion::DBEdit3KeyPress(QChar &key)
+void TFinstalacion::DBEdit3KeyPress(QChar &key) { typeDecimalComma(key); }
+
+void TFinstalacion::typeDecimalComma(QChar &key)
 {
     if (key == QLatin1Char('.'))
         key = QLatin1Char(',');

@@ -54,6 +54,8 @@ public:
     void CBenviadoClick();
     void PageControl1Change(int index);
     void DBEdit3KeyPress(QChar &key);
+    // Every number edit: a typed point becomes the decimal comma.
+    void typeDecimalComma(QChar &key);
     void DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEvent *event, bool &handled);
     void SpeedButton7Click();
     void SpeedButton2Click();

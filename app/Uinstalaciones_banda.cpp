@@ -115,24 +115,18 @@ void TFinstalacion::crearLocalizacion(QWidget *GroupBox1)
 
 namespace {
 
-// Opens a catalogue window (created once, kept for the run); on "&Aceptar"
-// its current record becomes the installation's choice, unposted. The
-// catalogue is reread whatever the answer, so the band's list offers what
-// was added there; a refused edit of the installation (sent) skips that.
+// Opens a catalogue window (created once, kept for the run); what it answers
+// goes to the data module's choice, which rereads the catalogue.
 template <typename Ventana>
-void elegirEnCatalogo(TDatos &datos, const char *nombre, const QString &columna, db::EditableDataSet &catalogo)
+std::optional<QVariant> elegirEnCatalogo(TDatos &datos, const char *nombre)
 {
     auto *ventana = qobject_cast<Ventana *>(
         ui::windowByName(QLatin1String(nombre), [&datos] { return new Ventana(datos); }));
     if (!ventana)
-        return;
-    if (ui::showModal(ventana) == QDialog::Accepted) {
-        if (!datos.DSinstalacion.editing())
-            datos.DSinstalacion.edit();
-        datos.DSinstalacion.fieldByName(columna).setValue(ventana->IdSeleccionado());
-    }
-    catalogo.close();
-    catalogo.open();
+        return std::nullopt;
+    if (ui::showModal(ventana) != QDialog::Accepted)
+        return std::nullopt;
+    return ventana->IdSeleccionado();
 }
 
 } // namespace
@@ -140,14 +134,13 @@ void elegirEnCatalogo(TDatos &datos, const char *nombre, const QString &columna,
 void TFinstalacion::SpeedButton1Click()
 {
     if (datos_)
-        elegirEnCatalogo<TFinstalador>(*datos_, ventanas::kInstalador, QStringLiteral("INSTALADOR"),
-                                       datos_->DSinstalador);
+        datos_->chooseInstaller(elegirEnCatalogo<TFinstalador>(*datos_, ventanas::kInstalador));
 }
 
 void TFinstalacion::SpeedButton3Click()
 {
     if (datos_)
-        elegirEnCatalogo<TFgestor>(*datos_, ventanas::kGestor, QStringLiteral("GESTOR"), datos_->DSgestores);
+        datos_->chooseManager(elegirEnCatalogo<TFgestor>(*datos_, ventanas::kGestor));
 }
 
 // Reads the whole list before it is dropped down.

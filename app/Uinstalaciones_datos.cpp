@@ -36,7 +36,7 @@ void TFinstalacion::crearPaginaDatos(QWidget *TabSheet1)
     const auto number = [&](QWidget *group, const char *name, const char *caption, int x, int y, int width,
                             const char *field, const QString &unit) {
         DBEdit *control = edit(group, name, caption, x, y, width, field);
-        control->onKeyPress = [this](QChar &k) { DBEdit3KeyPress(k); };
+        control->onKeyPress = [this](QChar &k) { typeDecimalComma(k); };
         placeUnit(control, unit);
         return control;
     };

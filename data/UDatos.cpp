@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <array>
 
@@ -342,32 +343,32 @@ void TDatos::bindEvents()
     DSarmarios.afterInsert = std::bind(&TDatos::DSarmariosAfterInsert, this, _1);
     DSarmarios.beforeEdit = std::bind(&TDatos::DSinstalacionBeforeEdit, this, _1);
     DSarmarios.beforePost = std::bind(&TDatos::DSarmariosBeforePost, this, _1);
-    DSarmarios.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
+    DSarmarios.afterPost = std::bind(&TDatos::commitAtOnce, this, _1);
     DSarmariosN_CIRCUITO->onChange = std::bind(&TDatos::DSarmariosN_CIRCUITOChange, this, _1);
 
     DSderivaciones.beforeInsert = std::bind(&TDatos::DSarmariosBeforeInsert, this, _1);
     DSderivaciones.onNewRecord = std::bind(&TDatos::DSderivacionesNewRecord, this, _1);
     DSderivaciones.afterInsert = std::bind(&TDatos::DSderivacionesAfterInsert, this, _1);
     DSderivaciones.beforeEdit = std::bind(&TDatos::DSinstalacionBeforeEdit, this, _1);
-    DSderivaciones.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
+    DSderivaciones.afterPost = std::bind(&TDatos::commitAtOnce, this, _1);
     for (const char *field : {"ESCALERA", "PLANTA", "PUERTA", "N_COLUMNA", "N_CELDA", "SECCION_FUERZA",
                               "SECCION_NEUTRO", "SECCION_TIERRA", "OBSERVACIONES"})
         DSderivaciones.fieldByName(QLatin1String(field)).onSetText =
-            std::bind(&TDatos::DSarmariosN_COLUMNASetText, this, _1, _2);
+            std::bind(&TDatos::storeCapitalisedText, this, _1, _2);
 
     DSadjuntos.beforeInsert = std::bind(&TDatos::DSarmariosBeforeInsert, this, _1);
     DSadjuntos.onNewRecord = std::bind(&TDatos::DSadjuntosNewRecord, this, _1);
     DSadjuntos.beforeEdit = std::bind(&TDatos::DSadjuntosBeforeEdit, this, _1);
-    DSadjuntos.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
+    DSadjuntos.afterPost = std::bind(&TDatos::commitAtOnce, this, _1);
 
     DSinstalador.beforePost = std::bind(&TDatos::DSinstaladorBeforePost, this, _1);
-    DSinstalador.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
-    DSgestores.afterPost = std::bind(&TDatos::DSinstalacionAfterPost, this, _1);
+    DSinstalador.afterPost = std::bind(&TDatos::commitAtOnce, this, _1);
+    DSgestores.afterPost = std::bind(&TDatos::commitAtOnce, this, _1);
 
     for (db::DataSet *dataSet : {static_cast<db::DataSet *>(&DSinstalacion), static_cast<db::DataSet *>(&DSarmarios),
                                  static_cast<db::DataSet *>(&DSderivaciones), static_cast<db::DataSet *>(&DSadjuntos),
                                  static_cast<db::DataSet *>(&DSinstalador), static_cast<db::DataSet *>(&DSgestores)})
-        dataSet->afterDelete = std::bind(&TDatos::commitDeletion, this, _1);
+        dataSet->afterDelete = std::bind(&TDatos::commitAtOnce, this, _1);
 }
 
 // --- start and end -----------------------------------------------------------------
@@ -521,6 +522,38 @@ void TDatos::DSinstalacionBeforeEdit(db::DataSet &dataSet)
 }
 
 
+void TDatos::markSent(bool sent)
+{
+    CambiandoEnviado = true;
+    const auto done = qScopeGuard([this] { CambiandoEnviado = false; });
+    if (!DSinstalacion.editing())
+        DSinstalacion.edit();
+    DSinstalacionENVIADO->setValue(sent ? QStringLiteral("S") : QStringLiteral("N"));
+    DSinstalacion.post();
+}
+
+void TDatos::chooseInstaller(const std::optional<QVariant> &chosen)
+{
+    takeFromCatalogue(DSinstalador, QStringLiteral("INSTALADOR"), chosen);
+}
+
+void TDatos::chooseManager(const std::optional<QVariant> &chosen)
+{
+    takeFromCatalogue(DSgestores, QStringLiteral("GESTOR"), chosen);
+}
+
+void TDatos::takeFromCatalogue(db::EditableDataSet &catalogue, const QString &column,
+                               const std::optional<QVariant> &chosen)
+{
+    if (chosen) {
+        if (!DSinstalacion.editing())
+            DSinstalacion.edit();
+        DSinstalacion.fieldByName(column).setValue(*chosen);
+    }
+    catalogue.close();
+    catalogue.open();
+}
+
 void TDatos::DSinstalacionEXPEDIENTEValidate(db::Field &field)
 {
     // Clearing the box is left to the missing-expediente rule at post.
@@ -545,9 +578,9 @@ void TDatos::DSinstalacionPostError(db::DataSet &, const platform::Error &error,
     action = db::PostErrorAction::Abort;
 }
 
-void TDatos::DSinstalacionAfterPost(db::DataSet &) { IBTrans.commitRetaining(); }
+void TDatos::DSinstalacionAfterPost(db::DataSet &dataSet) { commitAtOnce(dataSet); }
 
-void TDatos::commitDeletion(db::DataSet &) { IBTrans.commitRetaining(); }
+void TDatos::commitAtOnce(db::DataSet &) { IBTrans.commitRetaining(); }
 
 void TDatos::reopenDetail(db::DataSet &detail)
 {
@@ -638,7 +671,7 @@ void TDatos::DSarmariosN_CIRCUITOChange(db::Field &)
         throw platform::Error(kCircuitosSobreCeldas);
 }
 
-void TDatos::DSarmariosN_COLUMNASetText(db::Field &field, const QString &text)
+void TDatos::storeCapitalisedText(db::Field &field, const QString &text)
 {
     const QString upper = upperAsciiLetters(text);
     if (field.isText()) {

@@ -10,6 +10,9 @@
 #include "platform/db/Transaction.h"
 
 #include <QObject>
+#include <QVariant>
+
+#include <optional>
 
 class InstallationView;
 
@@ -53,6 +56,17 @@ public:
     // installation, after posting its pending edit: a refused post leaves
     // the list, and the edit, as they were.
     void reopenDetail(db::DataSet &detail);
+
+    // The sent box's change: marks the installation sent or not and posts it
+    // at once, through the sent lock (CambiandoEnviado) that refuses every
+    // other edit of a sent installation.
+    void markSent(bool sent);
+    // The record chosen in the installers' or managers' catalogue becomes
+    // the installation's, unposted (none chosen: nothing changes); the
+    // catalogue is then read again so the band's list offers what was added
+    // there. A refused edit (the installation is sent) stops it.
+    void chooseInstaller(const std::optional<QVariant> &chosen);
+    void chooseManager(const std::optional<QVariant> &chosen);
 
     int UltimoInstalador = 0;
     bool CambiandoEnviado = false;
@@ -124,9 +138,9 @@ public:
     void DSinstalacionBeforePost(db::DataSet &);
     void DSinstalacionPostError(db::DataSet &, const platform::Error &, db::PostErrorAction &);
     void DSinstalacionAfterPost(db::DataSet &);
-    // A deletion is committed (retaining) at once, as a post is: it survives
-    // a crash and the other workstations see it.
-    void commitDeletion(db::DataSet &);
+    // A post or a deletion of any data set is committed (retaining) at once:
+    // it survives a crash and the other workstations see it.
+    void commitAtOnce(db::DataSet &);
     void DSinstalacionAfterOpen(db::DataSet &);
     void QprovinciasAfterOpen(db::DataSet &);
     void DSinstalacionLOCALIZA_CODIGO_PROVINCIAChange(db::Field &);
@@ -139,7 +153,11 @@ public:
     void DSderivacionesAfterInsert(db::DataSet &);
     void DSarmariosBeforePost(db::DataSet &);
     void DSarmariosN_CIRCUITOChange(db::Field &);
-    void DSarmariosN_COLUMNASetText(db::Field &, const QString &text);
+    // Text typed into a derivation's field is stored in capitals (a number
+    // field parses it).
+    void storeCapitalisedText(db::Field &, const QString &text);
+    void takeFromCatalogue(db::EditableDataSet &catalogue, const QString &column,
+                           const std::optional<QVariant> &chosen);
     void DSadjuntosBeforeEdit(db::DataSet &);
     void DSinstaladorBeforePost(db::DataSet &);
 

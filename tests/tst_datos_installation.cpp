@@ -621,6 +621,48 @@ private slots:
         QCOMPARE(refusal([&] { d.DSderivaciones.edit(); }), kEnviada);
     }
 
+    // The sent box's change as the data module runs it, without a window.
+    void markingSentPostsThroughTheLock_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("unmark a sent one") << 2 << false;
+        QTest::newRow("mark one sent") << 4 << true;
+    }
+    void markingSentPostsThroughTheLock()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, sent);
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        QVERIFY(d.DSinstalacion.locate("ID", id));
+        d.markSent(sent);
+        QCOMPARE(d.CambiandoEnviado, false);
+        QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Browse);
+        QCOMPARE(installationColumn(session, "ENVIADO", id).toString(), sent ? QStringLiteral("S") : QStringLiteral("N"));
+        QCOMPARE(refusal([&] {
+                     d.DSarmarios.edit();
+                     d.DSarmarios.cancel();
+                 }),
+                 sent ? kEnviada : QString());
+    }
+
+    void aRefusedSentMarkStoresNothing()
+    {
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        QVERIFY(d.DSinstalacion.locate("ID", 4));
+        d.DSinstalacion.edit();
+        d.DSinstalacionEXPEDIENTE->clear();
+        QVERIFY(!refusal([&] { d.markSent(true); }).isEmpty());
+        // The post was refused: nothing stored, and the lock is not left open.
+        QCOMPARE(d.CambiandoEnviado, false);
+        QCOMPARE(installationColumn(session, "ENVIADO", 4).toString(), QStringLiteral("N"));
+        d.DSinstalacion.cancel();
+    }
+
     void aNewInstallationCanBeBegunOnASentOne()
     {
         DatosFixture f;

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using testing::DatosFixture;
 using testing::refusal;
 using testing::Session;
@@ -318,6 +320,58 @@ private slots:
         field(d.DSgestores, "NOMBRE").setText("SANZ PÉREZ, LUIS");
         d.DSgestores.post();
         QCOMPARE(storedCount(session, "GESTORES", "ID = :ID and EMAIL is null", {{"ID", id}}), 1);
+    }
+
+    // What the band's catalogue buttons do once their window answers.
+    void aChoiceFromACatalogueBecomesTheInstallations_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("installer") << false;
+        QTest::newRow("manager") << true;
+    }
+    void aChoiceFromACatalogueBecomesTheInstallations()
+    {
+        QFETCH(bool, manager);
+        DatosFixture f;
+        TDatos &d = *f.datos;
+        Session session(f.database.path());
+        db::EditableDataSet &catalogue = manager ? d.DSgestores : d.DSinstalador;
+        const QString column = manager ? QStringLiteral("GESTOR") : QStringLiteral("INSTALADOR");
+        const auto choose = [&](const std::optional<QVariant> &chosen) {
+            manager ? d.chooseManager(chosen) : d.chooseInstaller(chosen);
+        };
+        // Another workstation adds one that the catalogue has not read yet.
+        const int added = 90;
+        Session other(f.database.path());
+        db::executeSql(*other.transaction,
+                       manager ? QStringLiteral("insert into GESTORES (ID, NOMBRE) values (90, 'ARNAL, ROSA')")
+                               : QStringLiteral("insert into INSTALADOR (ID, NOMBRE, CORREO, SMTP_SERVIDOR) "
+                                                "values (90, 'ARNAL, ROSA', 'rosa@example.org', 'localhost')"));
+        other.transaction->commit();
+        QVERIFY(!catalogue.locate("ID", added));
+
+        // No choice: the installation stays as it was, the catalogue is read again.
+        const QVariant before = d.DSinstalacion.fieldByName(column).value();
+        choose(std::nullopt);
+        QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Browse);
+        QCOMPARE(d.DSinstalacion.fieldByName(column).value(), before);
+        QVERIFY(catalogue.locate("ID", added));
+
+        // A choice: the installation takes it, unposted.
+        choose(QVariant(added));
+        QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Edit);
+        QCOMPARE(d.DSinstalacion.fieldByName(column).asInteger(), added);
+        d.DSinstalacion.post();
+        QCOMPARE(stored(session, QStringLiteral("select %1 from INSTALACION where ID = :ID").arg(column),
+                        {{"ID", d.DSinstalacion.fieldByName("ID").asInteger()}})
+                     .toInt(),
+                 added);
+
+        // A sent installation refuses the choice.
+        QVERIFY(d.DSinstalacion.locate("ID", 2));
+        QCOMPARE(refusal([&] { choose(QVariant(added)); }),
+                 QStringLiteral("No es posible modificar los registros de una instalacion enviada"));
+        QCOMPARE(d.DSinstalacion.state(), db::DataSetState::Browse);
     }
 
     void deletingAnInstallerOrManagerInUseIsAllowed()

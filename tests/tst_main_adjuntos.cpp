@@ -56,23 +56,10 @@ QString longFolder()
                                   "Revisión final aprobada por la propiedad y la dirección facultativa"));
 }
 
-QVariant stored(const MainWindowFixture &f, const QString &sql)
-{
-    testing::Session session(f.database.path());
-    return db::selectValue(*session.transaction, sql);
-}
-
 int storedCount(const MainWindowFixture &f, int installation)
 {
     return stored(f, QStringLiteral("select count(*) from INSTALACION_ADJUNTOS where INSTALACION = %1").arg(installation))
         .toInt();
-}
-
-void storeElsewhere(const MainWindowFixture &f, const QString &sql)
-{
-    testing::Session session(f.database.path());
-    db::executeSql(*session.transaction, sql);
-    session.transaction->commit();
 }
 
 // The item as the user picks it in the browser: made visible, then clicked.

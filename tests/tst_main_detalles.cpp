@@ -31,19 +31,6 @@ const QString kEnviada = QStringLiteral("No es posible modificar los registros d
 constexpr int kZaragoza = 1;
 constexpr int kHuescaEnviada = 2;
 
-QVariant stored(const MainWindowFixture &f, const QString &sql)
-{
-    testing::Session session(f.database.path());
-    return db::selectValue(*session.transaction, sql);
-}
-
-void storeElsewhere(const MainWindowFixture &f, const QString &sql)
-{
-    testing::Session session(f.database.path());
-    db::executeSql(*session.transaction, sql);
-    session.transaction->commit();
-}
-
 struct Page {
     MainWindowFixture &f;
     ui::DBNavigator *navigator;

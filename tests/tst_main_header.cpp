@@ -15,15 +15,11 @@ using testing::ModalAnswerer;
 
 namespace {
 
-QString stored(const MainWindowFixture &f, const QString &sql)
-{
-    testing::Session session(f.database.path());
-    return db::selectValue(*session.transaction, sql).toString();
-}
+QString storedText(const MainWindowFixture &f, const QString &sql) { return testing::stored(f, sql).toString(); }
 
 int sentInstallation(const MainWindowFixture &f)
 {
-    return stored(f, QStringLiteral("select min(ID) from INSTALACION where ENVIADO = 'S'")).toInt();
+    return storedText(f, QStringLiteral("select min(ID) from INSTALACION where ENVIADO = 'S'")).toInt();
 }
 
 void clickButton(ui::DBNavigator *navigator, ui::DBNavigator::Button which)
@@ -44,7 +40,7 @@ private slots:
         QCOMPARE(f.window->DBEdit1->text(), QStringLiteral("4"));
         clickButton(f.window->DBNavigator1, ui::DBNavigator::Button::First);
         QCOMPARE(f.window->DBEdit1->text(), QStringLiteral("1"));
-        QCOMPARE(f.window->DBEdit2->text(), stored(f, QStringLiteral("select EXPEDIENTE from INSTALACION where ID = 1")));
+        QCOMPARE(f.window->DBEdit2->text(), storedText(f, QStringLiteral("select EXPEDIENTE from INSTALACION where ID = 1")));
         QVERIFY(!f.window->DBNavigator1->button(ui::DBNavigator::Button::Prior)->isEnabled());
         f.screenshot(QStringLiteral("main_header"));
     }
@@ -59,7 +55,7 @@ private slots:
         QVERIFY(f.window->CBenviado->font().bold());
 
         QTest::mouseClick(f.window->CBenviado, Qt::LeftButton);
-        QCOMPARE(stored(f, QStringLiteral("select ENVIADO from INSTALACION where ID = %1").arg(sent)), QStringLiteral("N"));
+        QCOMPARE(storedText(f, QStringLiteral("select ENVIADO from INSTALACION where ID = %1").arg(sent)), QStringLiteral("N"));
         QVERIFY(!f.datos->CambiandoEnviado);
         QVERIFY(!f.window->CBenviado->font().bold() || !f.window->CBenviado->isChecked());
         // Editable again: the lock no longer refuses.
@@ -68,7 +64,7 @@ private slots:
         f.datos->DSinstalacion.cancel();
 
         QTest::mouseClick(f.window->CBenviado, Qt::LeftButton);
-        QCOMPARE(stored(f, QStringLiteral("select ENVIADO from INSTALACION where ID = %1").arg(sent)), QStringLiteral("S"));
+        QCOMPARE(storedText(f, QStringLiteral("select ENVIADO from INSTALACION where ID = %1").arg(sent)), QStringLiteral("S"));
         ModalAnswerer answer;
         answer.press(QStringLiteral("OK"));
         QVERIFY(!ui::guard([&] { f.datos->DSinstalacion.edit(); }));
@@ -124,7 +120,7 @@ private slots:
         QTRY_VERIFY(answer.allAnswered());
         if (box.isEmpty()) {
             QVERIFY(answer.texts().isEmpty());
-            QCOMPARE(stored(f, QStringLiteral("select count(*) from INSTALACION where EXPEDIENTE = '%1'").arg(typed)),
+            QCOMPARE(storedText(f, QStringLiteral("select count(*) from INSTALACION where EXPEDIENTE = '%1'").arg(typed)),
                      QStringLiteral("1"));
         } else {
             QCOMPARE(answer.texts().constFirst(), box);
@@ -136,7 +132,7 @@ private slots:
     void aDuplicateExpedienteIsReportedOnce()
     {
         MainWindowFixture f;
-        const QString existing = stored(f, QStringLiteral("select EXPEDIENTE from INSTALACION where ID = 1"));
+        const QString existing = storedText(f, QStringLiteral("select EXPEDIENTE from INSTALACION where ID = 1"));
         clickButton(f.window->DBNavigator1, ui::DBNavigator::Button::Insert);
         QTest::keyClicks(f.window->DBEdit2, existing);
         ModalAnswerer answer;
@@ -166,7 +162,7 @@ private slots:
         QCOMPARE(boxes.seen().constFirst().text, QStringLiteral("¿Desea eliminar el registro?"));
         QCOMPARE(boxes.seen().constFirst().title, QStringLiteral("Confirmación"));
         f.datos->GrabarPendientes();
-        QCOMPARE(stored(f, QStringLiteral("select count(*) from INSTALACION where ID = 4")), deleted ? "0" : "1");
+        QCOMPARE(storedText(f, QStringLiteral("select count(*) from INSTALACION where ID = 4")), deleted ? "0" : "1");
     }
 };
 

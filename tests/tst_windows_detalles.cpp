@@ -42,19 +42,6 @@ constexpr int kZaragoza = 1;
 constexpr int kHuescaEnviada = 2;
 constexpr int kUltima = 4;
 
-QVariant stored(const MainWindowFixture &f, const QString &sql)
-{
-    testing::Session session(f.database.path());
-    return db::selectValue(*session.transaction, sql);
-}
-
-void storeElsewhere(const MainWindowFixture &f, const QString &sql)
-{
-    testing::Session session(f.database.path());
-    db::executeSql(*session.transaction, sql);
-    session.transaction->commit();
-}
-
 // What tells the two windows apart in the main window and the data module.
 struct Detalle {
     int page;

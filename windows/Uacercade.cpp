@@ -4,6 +4,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QColor kVerde(72, 126, 22);
 const QColor kAmarillo(255, 204, 0);
 
 // Keeps a text area's lines as written, one line each: the face stands in
@@ -61,11 +61,8 @@ TFacercade::TFacercade(TDatos &datos, QWidget *parent)
     setFixedSize(486, 163);
     // MS Sans Serif 8: no metric-compatible face of it is installed, and the
     // fallback face is much wider; Arial's (Liberation Sans) comes closest.
-    setFont(QFont(QStringLiteral("Arial"), 8));
-    QPalette blanco = palette();
-    blanco.setColor(QPalette::Window, Qt::white);
-    setPalette(blanco);
-    setAutoFillBackground(true);
+    setFont(ui::arial(8));
+    ui::fillBackground(this, Qt::white);
 
     Qver.sql = QStringList{QStringLiteral("select version,revision from PARAMETROS"), QStringLiteral("where id=1;")};
     // Shown only: the query is never edited.
@@ -87,7 +84,7 @@ TFacercade::TFacercade(TDatos &datos, QWidget *parent)
     titulo.setBold(true);
     Label1->setFont(titulo);
     QPalette verde = Label1->palette();
-    verde.setColor(QPalette::WindowText, kVerde);
+    verde.setColor(QPalette::WindowText, ui::colours::kGreen);
     Label1->setPalette(verde);
     Label1->adjustSize();
     Label1->move(160, 14);
@@ -119,7 +116,7 @@ TFacercade::TFacercade(TDatos &datos, QWidget *parent)
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setPalette(blanco);
+    Memo1->setPalette(palette()); // the window's white
     Memo1->setGeometry(4, 90, 478, 40);
     Memo1->setPlainText(
         QStringLiteral("Aplicación para la cumplimentación y el envío electrónico de formularios necesarios para el "
@@ -166,7 +163,7 @@ QPixmap TFacercade::logo(const QSize &size)
     p.scale(size.width() / 142.0, size.height() / 79.0);
 
     p.setPen(Qt::NoPen);
-    p.setBrush(kVerde);
+    p.setBrush(ui::colours::kGreen);
     p.drawEllipse(QRectF(4, 6, 46, 46));
     QPainterPath rayo;
     rayo.moveTo(31, 10);
@@ -183,7 +180,7 @@ QPixmap TFacercade::logo(const QSize &size)
     nombre.setPixelSize(14);
     nombre.setBold(true);
     p.setFont(nombre);
-    p.setPen(kVerde);
+    p.setPen(ui::colours::kGreen);
     p.drawText(QRectF(52, 12, 90, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VOLTANERA"));
     QFont lema(QStringLiteral("Arial"));
     lema.setPixelSize(8);
@@ -191,7 +188,7 @@ QPixmap TFacercade::logo(const QSize &size)
     p.setPen(QColor(90, 90, 90));
     p.drawText(QRectF(53, 33, 90, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("distribución eléctrica"));
 
-    p.setPen(QPen(kVerde, 2));
+    p.setPen(QPen(ui::colours::kGreen, 2));
     p.drawLine(QPointF(4, 62), QPointF(138, 62));
     p.setPen(QPen(kAmarillo, 2));
     p.drawLine(QPointF(4, 66), QPointF(100, 66));

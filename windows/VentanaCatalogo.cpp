@@ -5,6 +5,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -27,7 +28,7 @@ VentanaCatalogo::VentanaCatalogo(db::EditableDataSet &catalogo, const QString &s
     setWindowTitle(caption);
     setModal(true);
     setFixedSize(kAncho, kAlto);
-    setFont(QFont(QStringLiteral("Arial"), 8));
+    setFont(ui::arial(8));
 
     DBNavigator1 = new ui::DBNavigator(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));

@@ -1,5 +1,6 @@
 #include "tests/support/MainWindowFixture.h"
 
+#include "platform/db/Statement.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ModalAnswerer.h"
 
@@ -50,6 +51,19 @@ void MainWindowFixture::screenshot(const QString &name) const
     const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
     QDir().mkpath(folder);
     window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QVariant stored(const MainWindowFixture &f, const QString &sql)
+{
+    Session session(f.database.path());
+    return db::selectValue(*session.transaction, sql);
+}
+
+void storeElsewhere(const MainWindowFixture &f, const QString &sql)
+{
+    Session session(f.database.path());
+    db::executeSql(*session.transaction, sql);
+    session.transaction->commit();
 }
 
 } // namespace testing

@@ -4,6 +4,8 @@
 #include "data/UDatos.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QVariant>
+
 #include <memory>
 
 namespace testing {
@@ -29,5 +31,10 @@ struct MainWindowFixture {
     // Saves a picture of the window under the tests' output folder.
     void screenshot(const QString &name) const;
 };
+
+// What another workstation reads now from the fixture's database.
+QVariant stored(const MainWindowFixture &f, const QString &sql);
+// A change another workstation makes and commits.
+void storeElsewhere(const MainWindowFixture &f, const QString &sql);
 
 } // namespace testing
