@@ -102,13 +102,13 @@ void TFinstalacion::crearLocalizacion(QWidget *GroupBox1)
         list->setToolTip(kSupr);
         list->onKeyDown = [this, list](QKeyEvent *e, bool &h) { DBLookupComboBox1KeyDown(list, e, h); };
     }
-    auto *DBLookupComboBox16 = GroupBox1->findChild<DBLookupComboBox *>(QStringLiteral("DBLookupComboBox16"));
-    DBLookupComboBox16->onEnter = [this] { DBLookupComboBox16Enter(); };
-    auto *DBLookupComboBox18 = GroupBox1->findChild<DBLookupComboBox *>(QStringLiteral("DBLookupComboBox18"));
-    DBLookupComboBox18->onEnter = [this] { DBLookupComboBox18Enter(); };
+    const auto lista = [GroupBox1](const char *name) {
+        return GroupBox1->findChild<DBLookupComboBox *>(QLatin1String(name));
+    };
+    lista("DBLookupComboBox16")->onEnter = [this] { DBLookupComboBox16Enter(); };
+    lista("DBLookupComboBox18")->onEnter = [this] { DBLookupComboBox18Enter(); };
     // The one caption names both province controls for a screen reader.
-    GroupBox1->findChild<DBLookupComboBox *>(QStringLiteral("DBLookupComboBox15"))
-        ->setAccessibleName(QStringLiteral("Provincia:"));
+    lista("DBLookupComboBox15")->setAccessibleName(QStringLiteral("Provincia:"));
 
     alEnlazar([bindings](TDatos &datos) { bindings.bindTo(&datos.Sinstalacion); });
 }
