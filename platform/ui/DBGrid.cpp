@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/NavigationKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,25 +30,6 @@ namespace {
 
 constexpr int kIndicatorWidth = 14;
 constexpr int kFetchBatch = 64;
-
-// What a number field lets the user type: digits, sign, exponent and the
-// decimal comma.
-bool movesTheCursor(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -539,7 +521,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     db::DataSet *set = dataSet();
     const bool active = set && set->active();
-    if (editor_ && movesTheCursor(event->key())) {
+    if (editor_ && isNavigationKey(event->key())) {
         // A key the editor passed on moves away from its cell: what it holds
         // is stored first, once; if refused, the cell and its editor stay.
         commitData(editor_);

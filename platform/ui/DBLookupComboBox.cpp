@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/NavigationKeys.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -26,19 +27,7 @@ namespace {
 // included): the rows must be there before the list handles them.
 bool movesThroughEntries(const QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    default:
-        return !event->text().isEmpty() && event->text().at(0).isPrint();
-    }
+    return isNavigationKey(event->key()) || (!event->text().isEmpty() && event->text().at(0).isPrint());
 }
 
 // Drops the list down under the box, a few rows high, as a lookup list
