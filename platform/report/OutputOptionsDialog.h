@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/report/ReportSystem.h"
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -10,8 +12,6 @@ class QCheckBox;
 class QPushButton;
 
 namespace report {
-
-class ReportSystem;
 
 // The output options dialog: destination (printer, preview, file), the
 // printer's copies, collation, duplex and set-up, and the file's format and
@@ -26,6 +26,9 @@ public:
     static constexpr const char *printerName = "printerRadio";
     static constexpr const char *previewName = "previewRadio";
     static constexpr const char *fileName = "fileRadio";
+
+    // The destination chosen (the default one until the user changes it).
+    Destination destination() const;
 
     void accept() override;
 
