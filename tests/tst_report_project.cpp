@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(title.text, u"Listado & más"_s);
         QVERIFY(title.font.bold && title.font.italic && !title.font.underline);
         QCOMPARE(title.font.size, 14.0);
-        QCOMPARE(title.line, 5);
+        QCOMPARE(title.line, 6);
         QCOMPARE(listing.pageHeader->items[1].kind, report::ItemKind::Date);
         QCOMPARE(listing.pageHeader->items[1].text, u"dd/mm/yyyy"_s);
         QCOMPARE(listing.details.size(), std::size_t(1));

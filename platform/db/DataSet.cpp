@@ -262,7 +262,10 @@ void DataSet::enableControls()
 {
     if (controlsDisabled_ == 0 || --controlsDisabled_ > 0)
         return;
-    const unsigned held = std::exchange(heldEvents_, 0u);
+    unsigned held = std::exchange(heldEvents_, 0u);
+    // A data set closed again has nothing more to tell than that.
+    if (!active())
+        held &= 1u << static_cast<unsigned>(DataEvent::ActiveChanged);
     for (DataEvent event : {DataEvent::ActiveChanged, DataEvent::StateChanged, DataEvent::LayoutChanged,
                             DataEvent::Scrolled, DataEvent::RecordChanged}) {
         if (held & (1u << static_cast<unsigned>(event)))

@@ -109,7 +109,9 @@ void OutputOptionsDialog::layoutControls()
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(file_, 1);
     fileRow->addWidget(browse_);
-    fileLayout->addRow(QStringLiteral("&Nombre:"), fileRow);
+    auto *fileLabel = new QLabel(QStringLiteral("&Nombre:"), fileBox);
+    fileLabel->setBuddy(file_);
+    fileLayout->addRow(fileLabel, fileRow);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));

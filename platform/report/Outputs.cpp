@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/report/PdfRenderer.h"
 #include "platform/report/ReportRun.h"
+#include "platform/report/ReportSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +26,10 @@ public:
 // Draws onto a device whose pages follow one another (PDF writer, printer).
 class DeviceSink : public PageSink {
 public:
-    DeviceSink(QPainter &painter, std::function<void()> newPage, double deviceDpi, const PageProgress &progress)
-        : painter_(painter), newPage_(std::move(newPage)), scale_(deviceDpi / kLayoutDpi), progress_(progress)
+    DeviceSink(QPainter &painter, std::function<void()> newPage, double deviceDpi, const PageProgress &progress,
+               int copiesPerPage = 1)
+        : painter_(painter), newPage_(std::move(newPage)), scale_(deviceDpi / kLayoutDpi), progress_(progress),
+          copiesPerPage_(copiesPerPage)
     {
     }
     void beginPage(int page) override
@@ -41,12 +44,20 @@ public:
     }
     void endPage(int) override {}
     QPainter *painter() override { return &painter_; }
+    int copiesPerPage() const override { return copiesPerPage_; }
+    void repeatPage(int) override
+    {
+        newPage_();
+        painter_.resetTransform();
+        painter_.scale(scale_, scale_);
+    }
 
 private:
     QPainter &painter_;
     std::function<void()> newPage_;
     double scale_;
     const PageProgress &progress_;
+    int copiesPerPage_;
     bool started_ = false;
 };
 
@@ -130,58 +141,13 @@ int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress)
         throw platform::Error(QStringLiteral("No se puede imprimir en %1").arg(printer.printerName()));
     int pages = 0;
     try {
-        if (copies == 1 || collate) {
-            for (int copy = 0; copy < copies; ++copy) {
-                if (copy > 0)
-                    printer.newPage();
-                DeviceSink sink(painter, [&printer] { printer.newPage(); }, printer.resolution(), progress);
-                pages = run.run(sink, pageCount);
-            }
-        } else {
-            // Uncollated: each page as many times as there are copies, recorded
-            // once and played back.
-            bool first = true;
-            const auto newPage = [&printer, &first] {
-                if (!first)
-                    printer.newPage();
-                first = false;
-            };
-            class RecordingSink : public PageSink {
-            public:
-                RecordingSink(QPainter &target, std::function<void()> nextSheet, double scale, int count,
-                              const PageProgress &told)
-                    : target_(target), nextSheet_(std::move(nextSheet)), scale_(scale), copies_(count), progress_(told)
-                {
-                }
-                void beginPage(int page) override
-                {
-                    picture_ = QPicture();
-                    recorder_.begin(&picture_);
-                    if (progress_)
-                        progress_(page);
-                }
-                void endPage(int) override
-                {
-                    recorder_.end();
-                    for (int i = 0; i < copies_; ++i) {
-                        nextSheet_();
-                        target_.resetTransform();
-                        target_.scale(scale_, scale_);
-                        target_.drawPicture(0, 0, picture_);
-                    }
-                }
-                QPainter *painter() override { return &recorder_; }
-
-            private:
-                QPainter &target_;
-                std::function<void()> nextSheet_;
-                double scale_;
-                int copies_;
-                const PageProgress &progress_;
-                QPicture picture_;
-                QPainter recorder_;
-            };
-            RecordingSink sink(painter, newPage, printer.resolution() / kLayoutDpi, copies, progress);
+        // Collated: the whole document once per copy; uncollated: each page
+        // as many times as there are copies.
+        for (int copy = 0; copy < (collate ? copies : 1); ++copy) {
+            if (copy > 0)
+                printer.newPage();
+            DeviceSink sink(painter, [&printer] { printer.newPage(); }, printer.resolution(), progress,
+                            collate ? 1 : copies);
             pages = run.run(sink, pageCount);
         }
     } catch (...) {
@@ -192,6 +158,16 @@ int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress)
     if (!painter.end())
         throw platform::Error(QStringLiteral("No se puede imprimir en %1").arg(printer.printerName()));
     return pages;
+}
+
+void configurePrinter(QPrinter &printer, const ReportSystem &system)
+{
+    if (!system.printerName.isEmpty())
+        printer.setPrinterName(system.printerName);
+    printer.setDocName(system.jobTitle);
+    printer.setCopyCount(std::max(1, system.copies));
+    printer.setCollateCopies(system.collate);
+    printer.setDuplex(system.duplex);
 }
 
 std::vector<QPicture> recordPages(ReportRun &run, const PageProgress &progress)

@@ -12,6 +12,7 @@ namespace report {
 
 class PdfRenderer;
 class ReportRun;
+class ReportSystem;
 
 // Told as each page starts, for the status window.
 using PageProgress = std::function<void(int page)>;
@@ -24,5 +25,9 @@ int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileNam
              const PageProgress &progress);
 int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress);
 std::vector<QPicture> recordPages(ReportRun &run, const PageProgress &progress);
+
+// Gives a printer the engine's printer settings: the printer (the default
+// one when none is named), the job title, copies, collation and duplex.
+void configurePrinter(QPrinter &printer, const ReportSystem &system);
 
 } // namespace report

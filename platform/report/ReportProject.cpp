@@ -47,16 +47,6 @@ private:
     std::unique_ptr<StatusWindow> window_;
 };
 
-void configurePrinter(QPrinter &printer, const ReportSystem &system)
-{
-    if (!system.printerName.isEmpty())
-        printer.setPrinterName(system.printerName);
-    printer.setDocName(system.jobTitle);
-    printer.setCopyCount(std::max(1, system.copies));
-    printer.setCollateCopies(system.collate);
-    printer.setDuplex(system.duplex);
-}
-
 void print(ReportRun &run, const ReportSystem &system, bool askFirst, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace report {
@@ -59,6 +60,13 @@ struct ReportRun::Pass {
     double bodyTop = 0; // below the page header and the repeated headers
     double bottom = 0;  // above the page footer
     std::vector<const DetailBand *> continuing; // details whose rows may go on to the next page
+    // The bands drawn on this page, kept only while pages are to be repeated.
+    struct Placed {
+        const Band *band;
+        std::shared_ptr<const Rendered> rendered;
+        double top;
+    };
+    std::vector<Placed> placed;
 };
 
 struct ReportRun::Rendered {
@@ -130,7 +138,7 @@ int ReportRun::run(PageSink &sink, int pageCount)
 {
     for (auto &[name, row] : rows_)
         row = 0;
-    Pass pass{sink, pageCount};
+    Pass pass{sink, pageCount, 0, 0, 0, 0, {}, {}};
     startPage(pass);
     if (report_.title)
         place(pass, *report_.title, QString());
@@ -209,6 +217,12 @@ void ReportRun::finishPage(Pass &pass) const
         const double top = pageSizeMm().height() - report_.page.margins.bottom() - report_.pageFooter->height;
         draw(pass, *report_.pageFooter, rendered, top);
     }
+    for (int copy = 1; copy < pass.sink.copiesPerPage(); ++copy) {
+        pass.sink.repeatPage(pass.page);
+        for (const Pass::Placed &placed : pass.placed)
+            drawItems(*pass.sink.painter(), *placed.band, *placed.rendered, placed.top);
+    }
+    pass.placed.clear();
     pass.sink.endPage(pass.page);
 }
 
@@ -293,6 +307,14 @@ void ReportRun::draw(Pass &pass, const Band &band, const Rendered &rendered, dou
     QPainter *painter = pass.sink.painter();
     if (!painter)
         return;
+    if (pass.sink.copiesPerPage() > 1)
+        pass.placed.push_back({&band, std::make_shared<const Rendered>(rendered), top});
+    drawItems(*painter, band, rendered, top);
+}
+
+void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered &rendered, double top) const
+{
+    QPainter *painter = &painterRef;
     const double left = report_.page.margins.left();
     for (std::size_t i = 0; i < band.items.size(); ++i) {
         const Item &item = band.items[i];

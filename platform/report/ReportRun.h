@@ -34,6 +34,10 @@ public:
     virtual void endPage(int page) = 0;
     // The painter of the current page, in layout units; null when laying out only.
     virtual QPainter *painter() = 0;
+    // Uncollated copies the device cannot make itself: each page is drawn
+    // that many times, on a new sheet each time (repeatPage).
+    virtual int copiesPerPage() const { return 1; }
+    virtual void repeatPage(int /*page*/) {}
 };
 
 // One run of a report over its data connections. The connections are
@@ -72,6 +76,7 @@ private:
     void finishPage(Pass &pass) const;
     Rendered render(const Pass &pass, const Band &band, const QString &connection) const;
     void draw(Pass &pass, const Band &band, const Rendered &rendered, double top) const;
+    void drawItems(QPainter &painter, const Band &band, const Rendered &rendered, double top) const;
     QString itemText(const Pass &pass, const Item &item, const QString &connection) const;
     double measure(const Item &item, const QString &text) const;
     const QFont &fontOf(const Item &item) const;
