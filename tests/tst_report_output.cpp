@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -76,6 +77,7 @@ const QByteArray kProject = R"(<?xml version="1.0" encoding="UTF-8"?>
     </detail>
     <summary height="8">
       <text x="0" y="2" width="100" height="5" style="italic">FIN DEL INFORME</text>
+      <image x="150" y="0" width="30" height="8" src="logo.png"/>
     </summary>
     <pageFooter height="8">
       <pageNumber x="0" y="2" width="180" height="5" align="center" format="Página %p de %c"/>
@@ -237,6 +239,9 @@ private slots:
         rowsConnection_ = std::make_unique<report::DataConnection>(u"RVfilas"_s, rows_.get());
         renderer_ = std::make_unique<report::PdfRenderer>(u"RvRenderPDF1"_s);
         testing::writeFile(dir_, u"Prueba.rav"_s, kProject);
+        QImage logo(60, 16, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        QVERIFY(logo.save(dir_.filePath(u"logo.png"_s)));
     }
 
     // Every case starts from the engine's own settings.
@@ -267,6 +272,13 @@ private slots:
         const int pages = testing::pdfPages(path);
         checkPages(testing::pdfText(path), pages);
         QFile::copy(path, outputFolder() + u"/report-output.pdf"_s);
+        // The picture of the summary, found beside the project file.
+        QProcess images;
+        images.start(u"pdfimages"_s, {u"-list"_s, path});
+        QVERIFY(images.waitForFinished());
+        const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(listed.size(), 3); // two heading lines and the picture
+        QVERIFY2(listed.last().contains(QRegularExpression(u"\\s60\\s+16\\s"_s)), qPrintable(listed.last()));
 
         // Written again, the file is replaced.
         QVERIFY(project_->execute());
