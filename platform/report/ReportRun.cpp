@@ -232,10 +232,12 @@ ReportRun::Rendered ReportRun::render(const Pass &pass, const Band &band, const 
     rendered.height = band.height;
     rendered.texts.resize(band.items.size());
     rendered.heights.resize(band.items.size());
+    // Laying out only, the texts that do not grow are not needed.
+    const bool drawing = pass.sink.painter() != nullptr;
     for (std::size_t i = 0; i < band.items.size(); ++i) {
         const Item &item = band.items[i];
         rendered.heights[i] = item.height;
-        if (!isTextual(item.kind))
+        if (!isTextual(item.kind) || (!drawing && !item.grow))
             continue;
         rendered.texts[i] = itemText(pass, item, connection);
         if (item.grow) {
