@@ -190,6 +190,8 @@ void ReportRun::startPage(Pass &pass) const
 {
     ++pass.page;
     pass.sink.beginPage(pass.page);
+    painterFont_ = nullptr;
+    painterColor_ = QColor();
     const QSizeF page = pageSizeMm();
     const QMarginsF &margins = report_.page.margins;
     pass.y = margins.top();
@@ -219,6 +221,8 @@ void ReportRun::finishPage(Pass &pass) const
     }
     for (int copy = 1; copy < pass.sink.copiesPerPage(); ++copy) {
         pass.sink.repeatPage(pass.page);
+        painterFont_ = nullptr;
+        painterColor_ = QColor();
         for (const Pass::Placed &placed : pass.placed)
             drawItems(*pass.sink.painter(), *placed.band, *placed.rendered, placed.top);
     }
@@ -254,10 +258,14 @@ QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &c
     case ItemKind::Text:
         return item.text;
     case ItemKind::Field: {
-        const QString name = item.connection.isEmpty() ? connection : item.connection;
-        const ConnectionWalk &walk = *walks_.at(name);
-        const int row = rows_.at(name);
-        return walk.text(walk.field(item.field), row, item.format);
+        auto found = resolved_.find(&item);
+        if (found == resolved_.end()) {
+            const QString name = item.connection.isEmpty() ? connection : item.connection;
+            const ConnectionWalk *walk = walks_.at(name).get();
+            found = resolved_.emplace(&item, Resolved{walk, &walk->field(item.field), &rows_.at(name)}).first;
+        }
+        const Resolved &field = found->second;
+        return field.walk->text(*field.field, *field.row, item.format);
     }
     case ItemKind::PageNumber: {
         QString text = item.text;
@@ -329,8 +337,15 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
             const QString &text = rendered.texts[i];
             if (text.isEmpty())
                 break;
-            painter->setFont(fontOf(item));
-            painter->setPen(item.color);
+            const QFont &font = fontOf(item);
+            if (painterFont_ != &font) {
+                painter->setFont(font);
+                painterFont_ = &font;
+            }
+            if (painterColor_ != item.color) {
+                painter->setPen(item.color);
+                painterColor_ = item.color;
+            }
             // Only wrapped text that does not grow is cut at the item's foot.
             const bool clip = item.wrap && !item.grow;
             painter->drawText(rect, textFlags(item) | (clip ? 0 : Qt::TextDontClip), text);
@@ -338,6 +353,7 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
         }
         case ItemKind::Line:
             painter->setPen(QPen(item.color, item.thickness * kUnitsPerMm));
+            painterColor_ = QColor(); // the text pen must be set again
             painter->drawLine(rect.topLeft(), rect.bottomRight());
             break;
         case ItemKind::Box:
@@ -345,6 +361,7 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
                 painter->fillRect(rect, item.fill);
             if (item.thickness > 0) {
                 painter->setPen(QPen(item.color, item.thickness * kUnitsPerMm));
+                painterColor_ = QColor();
                 painter->setBrush(Qt::NoBrush);
                 painter->drawRect(rect);
             }

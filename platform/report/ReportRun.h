@@ -14,6 +14,10 @@
 
 class QPainter;
 
+namespace db {
+class Field;
+}
+
 namespace report {
 
 class ConnectionWalk;
@@ -87,6 +91,16 @@ private:
     mutable std::map<QString, int> rows_; // the row each connection stands on
     mutable std::unordered_map<const Item *, QFont> fonts_;
     mutable std::unordered_map<QString, QImage> images_;
+    // Each field item's connection, field and row, resolved once.
+    struct Resolved {
+        const ConnectionWalk *walk;
+        const db::Field *field;
+        const int *row;
+    };
+    mutable std::unordered_map<const Item *, Resolved> resolved_;
+    // What the painter holds, so that a long listing does not set it again for every item.
+    mutable const QFont *painterFont_ = nullptr;
+    mutable QColor painterColor_;
     QDate today_;
     bool needsPageCount_ = false;
 };
