@@ -4,6 +4,7 @@
 #include "platform/db/DatabaseError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -240,9 +241,36 @@ void DataSet::settlePosition(int row, bool bof, bool eof, const Handler &before)
 
 void DataSet::notify(DataEvent event, Field *field)
 {
+    if (controlsDisabled_ > 0 && event != DataEvent::UpdateRecord && event != DataEvent::CheckBrowseMode) {
+        // One field's change is told as the record's once controls return.
+        if (event == DataEvent::FieldChanged)
+            event = DataEvent::RecordChanged;
+        heldEvents_ |= 1u << static_cast<unsigned>(event);
+        return;
+    }
     const std::vector<DataSource *> sources = sources_;
     for (DataSource *source : sources)
         source->deliver(event, field);
+}
+
+void DataSet::disableControls()
+{
+    ++controlsDisabled_;
+}
+
+void DataSet::enableControls()
+{
+    if (controlsDisabled_ == 0 || --controlsDisabled_ > 0)
+        return;
+    unsigned held = std::exchange(heldEvents_, 0u);
+    // A data set closed again has nothing more to tell than that.
+    if (!active())
+        held &= 1u << static_cast<unsigned>(DataEvent::ActiveChanged);
+    for (DataEvent event : {DataEvent::ActiveChanged, DataEvent::StateChanged, DataEvent::LayoutChanged,
+                            DataEvent::Scrolled, DataEvent::RecordChanged}) {
+        if (held & (1u << static_cast<unsigned>(event)))
+            notify(event);
+    }
 }
 
 // --- open and close ---------------------------------------------------------

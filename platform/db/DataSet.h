@@ -108,6 +108,13 @@ public:
     void checkBrowseMode();
     // Asks the bound controls to write what they hold into the fields.
     void updateRecord();
+    // Holds back what the controls and detail data sets are told (calls
+    // nest), so a walk over the rows repaints nothing; the last
+    // enableControls tells each kind of change held back once. Requests to
+    // the controls (update record, check browse mode) are never held.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return controlsDisabled_ > 0; }
 
     // --- events (bound by the data module; a handler refuses by throwing) --
     using Handler = std::function<void(DataSet &)>;
@@ -181,6 +188,8 @@ private:
     bool eof_ = true;
     bool allFetched_ = false;
     std::vector<DataSource *> sources_;
+    int controlsDisabled_ = 0;
+    unsigned heldEvents_ = 0; // one bit per DataEvent held back
 };
 
 QString stateName(DataSetState state);

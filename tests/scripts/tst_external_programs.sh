@@ -26,6 +26,9 @@ programs=(
   chattr
   # scripts/generate-location-seed
   python3
+  # tests of the report engine: PDFs read back; the print queue
+  pdftotext pdfinfo pdfimages ipptool cupsd lpstat lpadmin cupsenable cupsaccept getent cut
+  /usr/lib/cups/backend/cups-pdf
 )
 
 passed=0 failed=0

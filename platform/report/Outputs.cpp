@@ -1,0 +1,181 @@
+#include "platform/report/Outputs.h"
+
+#include "platform/Error.h"
+#include "platform/report/PdfRenderer.h"
+#include "platform/report/ReportRun.h"
+#include "platform/report/ReportSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+#include <QPrinter>
+
+namespace report {
+
+namespace {
+
+class CountingSink : public PageSink {
+public:
+    void beginPage(int) override {}
+    void endPage(int) override {}
+    QPainter *painter() override { return nullptr; }
+};
+
+// Draws onto a device whose pages follow one another (PDF writer, printer).
+class DeviceSink : public PageSink {
+public:
+    DeviceSink(QPainter &painter, std::function<void()> newPage, double deviceDpi, const PageProgress &progress,
+               int copiesPerPage = 1)
+        : painter_(painter), newPage_(std::move(newPage)), scale_(deviceDpi / kLayoutDpi), progress_(progress),
+          copiesPerPage_(copiesPerPage)
+    {
+    }
+    void beginPage(int page) override
+    {
+        if (started_)
+            newPage_();
+        started_ = true;
+        painter_.resetTransform();
+        painter_.scale(scale_, scale_);
+        if (progress_)
+            progress_(page);
+    }
+    void endPage(int) override {}
+    QPainter *painter() override { return &painter_; }
+    int copiesPerPage() const override { return copiesPerPage_; }
+    void repeatPage(int) override
+    {
+        newPage_();
+        painter_.resetTransform();
+        painter_.scale(scale_, scale_);
+    }
+
+private:
+    QPainter &painter_;
+    std::function<void()> newPage_;
+    double scale_;
+    const PageProgress &progress_;
+    int copiesPerPage_;
+    bool started_ = false;
+};
+
+class PictureSink : public PageSink {
+public:
+    explicit PictureSink(const PageProgress &progress) : progress_(progress) {}
+    void beginPage(int page) override
+    {
+        pages.emplace_back();
+        painter_.begin(&pages.back());
+        if (progress_)
+            progress_(page);
+    }
+    void endPage(int) override { painter_.end(); }
+    QPainter *painter() override { return &painter_; }
+
+    std::vector<QPicture> pages;
+
+private:
+    QPainter painter_;
+    const PageProgress &progress_;
+};
+
+int countPages(ReportRun &run)
+{
+    if (!run.needsPageCount())
+        return 0;
+    CountingSink counter;
+    return run.run(counter);
+}
+
+QPageLayout pageLayout(const ReportRun &run)
+{
+    return QPageLayout(QPageSize(run.report().page.size), run.report().page.orientation, QMarginsF());
+}
+
+} // namespace
+
+int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileName, const QString &title,
+             const PageProgress &progress)
+{
+    const int pageCount = countPages(run);
+    // QPdfWriter says nothing when it cannot write: find out first.
+    QFile probe(fileName);
+    if (!probe.open(QIODevice::WriteOnly))
+        throw platform::Error(QStringLiteral("No se puede escribir el archivo %1: %2").arg(fileName, probe.errorString()));
+    probe.close();
+
+    QPdfWriter writer(fileName);
+    writer.setResolution(static_cast<int>(kLayoutDpi));
+    writer.setPageLayout(pageLayout(run));
+    writer.setTitle(title);
+    writer.setCreator(renderer.creator);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw platform::Error(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
+    int pages = 0;
+    try {
+        DeviceSink sink(painter, [&writer] { writer.newPage(); }, writer.resolution(), progress);
+        pages = run.run(sink, pageCount);
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+    if (!painter.end())
+        throw platform::Error(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
+    return pages;
+}
+
+int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress)
+{
+    const int pageCount = countPages(run);
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(run.report().page.size));
+    printer.setPageOrientation(run.report().page.orientation);
+    // Where the printer cannot make the copies itself, every copy is drawn.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    const bool collate = printer.collateCopies();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw platform::Error(QStringLiteral("No se puede imprimir en %1").arg(printer.printerName()));
+    int pages = 0;
+    try {
+        // Collated: the whole document once per copy; uncollated: each page
+        // as many times as there are copies.
+        for (int copy = 0; copy < (collate ? copies : 1); ++copy) {
+            if (copy > 0)
+                printer.newPage();
+            DeviceSink sink(painter, [&printer] { printer.newPage(); }, printer.resolution(), progress,
+                            collate ? 1 : copies);
+            pages = run.run(sink, pageCount);
+        }
+    } catch (...) {
+        printer.abort();
+        painter.end();
+        throw;
+    }
+    if (!painter.end())
+        throw platform::Error(QStringLiteral("No se puede imprimir en %1").arg(printer.printerName()));
+    return pages;
+}
+
+void configurePrinter(QPrinter &printer, const ReportSystem &system)
+{
+    if (!system.printerName.isEmpty())
+        printer.setPrinterName(system.printerName);
+    printer.setDocName(system.jobTitle);
+    printer.setCopyCount(std::max(1, system.copies));
+    printer.setCollateCopies(system.collate);
+    printer.setDuplex(system.duplex);
+}
+
+std::vector<QPicture> recordPages(ReportRun &run, const PageProgress &progress)
+{
+    const int pageCount = countPages(run);
+    PictureSink sink(progress);
+    run.run(sink, pageCount);
+    return std::move(sink.pages);
+}
+
+} // namespace report
