@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -39,16 +40,16 @@ struct Place {
     const char *caption;
     int x, y, width, height;
 };
-constexpr Place kGroup = {"GroupBox1", "Selección:", 4, 2, kWidth - 8, 50};
+constexpr Place kGroup = {"GroupBox1", "Selección:", 4, 2, kWidth - 8, 58};
 constexpr Place kSelection[] = {
-    {"MEde", "Fecha envío:", 72, 20, 76, 21},
-    {"MEa", "hasta:", 190, 20, 76, 21},
-    {"CBenv", nullptr, 280, 20, 68, 21},
-    {"NExp", "Nº Expediente:", 436, 20, 90, 21},
-    {"Imprimir", nullptr, 536, 18, 25, 25},
-    {"DBNavigator1", nullptr, 570, 18, 96, 25},
-    {"BitBtn1", nullptr, kGroup.width - 196, 17, 90, 27},
-    {"BitBtn2", nullptr, kGroup.width - 100, 17, 90, 27},
+    {"MEde", "Fecha envío:", 72, 26, 76, 21},
+    {"MEa", "hasta:", 190, 26, 76, 21},
+    {"CBenv", nullptr, 280, 26, 68, 21},
+    {"NExp", "Nº Expediente:", 436, 26, 90, 21},
+    {"Imprimir", nullptr, 536, 24, 25, 25},
+    {"DBNavigator1", nullptr, 570, 24, 96, 25},
+    {"BitBtn1", nullptr, kGroup.width - 196, 23, 90, 27},
+    {"BitBtn2", nullptr, kGroup.width - 100, 23, 90, 27},
 };
 constexpr Place kGrid = {"DBGrid1", nullptr, 4, kGroup.y + kGroup.height + 4, kWidth - 8,
                          kHeight - (kGroup.y + kGroup.height + 4) - 4};
@@ -102,6 +103,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override
     {
         QLineEdit::focusInEvent(event);
+        clickedIn_ = event->reason() == Qt::MouseFocusReason;
         if (onEnter && withinWindow(event->reason()))
             ui::guard(onEnter);
     }
@@ -113,18 +115,11 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        // A click that brought the focus keeps the whole text selected, as
-        // the Enter handler left it, rather than dropping the cursor there.
-        const bool keep = selectAllOnClick_;
-        selectAllOnClick_ = false;
+        // The click that brought the focus placed the cursor after the
+        // Enter handler ran: the handler has the last word.
         QLineEdit::mouseReleaseEvent(event);
-        if (keep && onEnter)
+        if (std::exchange(clickedIn_, false) && onEnter)
             ui::guard(onEnter);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        selectAllOnClick_ = !hasFocus();
-        QLineEdit::mousePressEvent(event);
     }
 
 private:
@@ -133,7 +128,7 @@ private:
         return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
                reason != Qt::MenuBarFocusReason;
     }
-    bool selectAllOnClick_ = false;
+    bool clickedIn_ = false;
 };
 
 const QString TFbinstalacion::kEmptyDate = QStringLiteral("  /  /    ");
