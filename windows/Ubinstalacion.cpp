@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -339,8 +340,13 @@ void TFbinstalacion::RefrescarLista() { reopen(Qinst.sql[1]); }
 
 void TFbinstalacion::Posicionar(int id)
 {
-    if (Qinst.active())
-        Qinst.locate(QStringLiteral("ID"), id);
+    if (!Qinst.active())
+        return;
+    // The search may read the whole list: the controls are detached
+    // meanwhile and told once afterwards, not after every batch of rows.
+    Sinst.setDataSet(nullptr);
+    const auto reattach = qScopeGuard([this] { Sinst.setDataSet(&Qinst); });
+    Qinst.locate(QStringLiteral("ID"), id);
 }
 
 int TFbinstalacion::IdSeleccionado() const
