@@ -13,6 +13,7 @@
 #include "platform/ui/WindowKit.h"
 #include "windows/Uacercade.h"
 #include "windows/Uarmarios.h"
+#include "windows/Ubinstalacion.h"
 #include "windows/Uderivaciones.h"
 #include "windows/Ventanas.h"
 
@@ -312,10 +313,21 @@ void TFinstalacion::DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEve
         list->clearKey();
 }
 
+// The search: the stored state listed (a refused pending change stops
+// here), the list read again under the filter the user left and placed on
+// this installation, and the one chosen made current.
 void TFinstalacion::SpeedButton2Click()
 {
-    if (datos_)
-        datos_->GrabarPendientes();
+    if (!datos_)
+        return;
+    TDatos &datos = *datos_;
+    datos.GrabarPendientes();
+    auto *busqueda = qobject_cast<TFbinstalacion *>(ui::windowByName(
+        QLatin1String(ventanas::kBinstalacion), [&datos] { return new TFbinstalacion(datos); }));
+    busqueda->RefrescarLista();
+    busqueda->Posicionar(datos.DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger());
+    if (ui::showModal(busqueda) == QDialog::Accepted)
+        datos.DSinstalacion.locate(QStringLiteral("ID"), busqueda->IdSeleccionado());
 }
 
 void TFinstalacion::ImprimirClick()
