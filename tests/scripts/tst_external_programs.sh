@@ -26,6 +26,9 @@ programs=(
   chattr
   # scripts/generate-location-seed
   python3
+  # the tests' SMTP server: tests/peers/smtp_peer.py imports aiosmtpd (whose
+  # package also carries this command) and makes its certificates with openssl
+  aiosmtpd openssl
 )
 
 passed=0 failed=0
