@@ -71,6 +71,9 @@ private slots:
         peer_ = std::make_unique<SmtpPeer>(kUser, kPassword);
         QVERIFY2(peer_->started(), "the aiosmtpd peer did not start");
         mail::limits().extraAuthorities = peer_->authority();
+        // A peer that stops answering fails the test in seconds, not minutes.
+        mail::limits().replyMs = 20000;
+        mail::limits().dataEndMs = 20000;
         QVERIFY(!mail::limits().extraAuthorities.isEmpty());
     }
 
@@ -205,7 +208,9 @@ private slots:
         QVERIFY(read.messageId.endsWith(QLatin1String("@moncayo.example")));
         // As encoded words and RFC 2231 parameters, never raw 8-bit headers.
         QVERIFY(mime.left(mime.indexOf("\r\n\r\n")).contains("=?"));
-        QVERIFY(mime.contains("filename*=utf-8''a%C3%B1o%20plano.pdf"));
+        // (GMime picks the smallest charset that holds the name.)
+        QVERIFY(mime.contains("filename*=iso-8859-1''a%F1o%20plano.pdf") ||
+                mime.contains("filename*=utf-8''a%C3%B1o%20plano.pdf"));
         for (const char c : mime)
             QVERIFY(static_cast<unsigned char>(c) < 128);
         // CRLF line ends throughout.
@@ -236,8 +241,9 @@ private slots:
 
         message = plainMessage();
         message.to.address = QStringLiteral("pilar@voltanera.example>\r\nRCPT TO:<otro@example.com");
-        QVERIFY(failure([&] { mail::composeMessage(message, QDateTime::currentDateTime()); })
-                    .startsWith(QLatin1String("La dirección de correo electrónico no es válida")));
+        const QString refused = failure([&] { mail::composeMessage(message, QDateTime::currentDateTime()); });
+        QVERIFY2(refused.startsWith(QStringLiteral("La dirección de correo electrónico no es válida")),
+                 qPrintable(refused));
     }
 
     void unreadableAttachment()
@@ -309,7 +315,7 @@ private slots:
             failure([&] { client.open(*mail::parseEndpoint(peer_->server(QStringLiteral("badcert")))); });
         QVERIFY2(error.startsWith(QLatin1String("El certificado del servidor de correo localhost no es de confianza")),
                  qPrintable(error));
-        QVERIFY(error.endsWith(QLatin1String("no se ha enviado la contraseña ni el mensaje")));
+        QVERIFY2(error.endsWith(QStringLiteral("no se ha enviado la contraseña ni el mensaje")), qPrintable(error));
         QVERIFY(!client.isOpen());
         int asked = 0;
         const QString login = failure([&] { client.login(kUser, [&] { return ++asked, kPassword; }); });
@@ -413,6 +419,19 @@ private slots:
         });
         client.close();
         QCOMPARE(seen, error);
+    }
+
+    // A message to nobody goes nowhere: refused before RSET.
+    void noRecipient()
+    {
+        ScriptedSmtpPeer peer;
+        mail::SmtpClient client;
+        client.open(*mail::parseEndpoint(peer.server()));
+        QCOMPARE(failure([&] { client.send(QStringLiteral("a@x.example"), QString(), "text"); }),
+                 QStringLiteral("El mensaje no tiene dirección de destinatario"));
+        client.close();
+        QVERIFY(!peer.commands.contains("RSET"));
+        QVERIFY(peer.data.isEmpty());
     }
 
     // EHLO refused: HELO with the same name follows, and the sending goes on

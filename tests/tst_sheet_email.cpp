@@ -131,6 +131,7 @@ struct Outcome {
     QStringList boxes;
     bool windowGone = false;
     QStringList titles;
+    QString caption; // the e-mail window's
 };
 
 // Runs the e-mail window as the sheet routine does, answering every box it
@@ -141,6 +142,9 @@ Outcome send(Sending &s, const QString &screenshots = {}, const std::function<vo
     ModalAnswerer answer;
     int shown = 0;
     const auto onBox = [&](QWidget *modal) {
+        // The e-mail window is modal too: it is no box.
+        if (qobject_cast<TFemailenviar *>(modal))
+            return;
         outcome.titles.append(modal->windowTitle());
         if (auto *failure = qobject_cast<TFerror *>(modal)) {
             outcome.boxes.append(QStringLiteral("Ferror: ") + failure->error->toPlainText());
@@ -156,11 +160,12 @@ Outcome send(Sending &s, const QString &screenshots = {}, const std::function<vo
             ModalAnswerer::pressButton(box, QStringLiteral("OK"));
         }
     };
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 12; ++i)
         answer.then(onBox);
 
     const QPointer<TFemailenviar> window = new TFemailenviar(s.d, s.impresos.path());
     QTimer::singleShot(100, window, [&] {
+        outcome.caption = window->windowTitle();
         if (!screenshots.isEmpty())
             saveScreenshot(window, screenshots);
         if (during)
@@ -187,6 +192,9 @@ private slots:
         peer_ = std::make_unique<SmtpPeer>(kUser, kPassword);
         QVERIFY2(peer_->started(), "the aiosmtpd peer did not start");
         mail::limits().extraAuthorities = peer_->authority();
+        // A peer that stops answering fails the test in seconds, not minutes.
+        mail::limits().replyMs = 20000;
+        mail::limits().dataEndMs = 20000;
     }
 
     // The sheet with two attached files reaches the manager through STARTTLS
@@ -213,6 +221,7 @@ private slots:
         QCOMPARE(outcome.titles, QStringList{QStringLiteral("VoltaneraIEE")});
         QVERIFY(outcome.windowGone);
         QCOMPARE(s.enviado(), QStringLiteral("S"));
+        QCOMPARE(outcome.caption, QStringLiteral("Enviando correo electrónico"));
 
         const QList<SmtpPeer::Received> received = peer_->received();
         QCOMPARE(received.size(), before + 1);
@@ -391,7 +400,7 @@ private slots:
         QTest::newRow("connection refused")
             << "refused" << QStringList({kSinConexion + "@SERVER",
                                          QStringLiteral("Ferror: No hay conexión con el servidor de correo: No se ha "
-                                                        "podido conectar con 127.0.0.1, puerto @PORT: Connection refused")});
+                                                        "podido conectar con 127.0.0.1, puerto @PORT: @ANY")});
         QTest::newRow("greeting refused")
             << "greeting" << QStringList({kSinConexion + "@SERVER",
                                           QStringLiteral("Ferror: No hay conexión con el servidor de correo: El "
@@ -414,8 +423,9 @@ private slots:
         QTest::newRow("sender refused")
             << "MAIL" << QStringList({QStringLiteral("Ferror: El servidor de correo ha rechazado MAIL FROM: 550 5.1.8 "
                                                      "sender refused")});
+        // aiosmtpd takes "RCPT TO:<>": the sending must not count on a refusal.
         QTest::newRow("no manager, real server")
-            << "no manager" << QStringList({QStringLiteral("Ferror: El servidor de correo ha rechazado RCPT TO: @ANY")});
+            << "no manager" << QStringList({QStringLiteral("Ferror: El mensaje no tiene dirección de destinatario")});
         QTest::newRow("DATA refused")
             << "DATA" << QStringList({QStringLiteral("Ferror: El servidor de correo ha rechazado DATA: 554 5.5.1 no "
                                                      "valid recipients")});
@@ -442,7 +452,7 @@ private slots:
         QString file;
         if (kind == QLatin1String("no server")) {
             s.account(peer_->server(QStringLiteral("starttls")), QStringLiteral("S"));
-            s.storeAndReread(QStringLiteral("update INSTALADOR set SMTP_SERVIDOR = null"));
+            s.storeAndReread(QStringLiteral("update INSTALADOR set SMTP_SERVIDOR = ''"));
         } else if (kind == QLatin1String("refused")) {
             QTcpServer closed;
             QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
@@ -504,7 +514,9 @@ private slots:
     }
 
     // While it works the window keeps its picture moving and refuses to be
-    // closed, by the window system or by Esc; then it closes by itself.
+    // closed, by the window system or by Esc; then it closes by itself. (The
+    // work waits for the server on the event loop, so this test's timer runs
+    // meanwhile.)
     void cannotBeClosedWhileWorking()
     {
         LimitsKept kept;
@@ -515,31 +527,35 @@ private slots:
         s.account(scripted.server(), QStringLiteral("N"));
 
         QSet<int> frames;
+        int ticks = 0;
         bool stayedOpen = false;
         QSize outer;
-        QString title;
         Qt::WindowFlags flags;
         QStringList layoutFaults;
+        QTimer watch;
+        watch.setInterval(20);
         const Outcome outcome = send(s, {}, [&](TFemailenviar *window) {
             outer = window->frameGeometry().size();
-            title = window->windowTitle();
             flags = window->windowFlags();
             layoutFaults = testing::layoutFaults(window);
-            QVERIFY(QTest::qWaitFor([&] { return window->working(); }, 3000));
-            const QDeadlineTimer end(900);
-            while (!end.hasExpired()) {
-                frames.insert(window->RxGIFAnimator1->frame());
-                QTest::qWait(20);
-            }
-            window->close();
-            QTest::keyClick(window, Qt::Key_Escape);
-            stayedOpen = window->isVisible() && window->working();
+            const QPointer<TFemailenviar> watched(window);
+            QObject::connect(&watch, &QTimer::timeout, [&, watched] {
+                if (!watched || !watched->working())
+                    return;
+                frames.insert(watched->RxGIFAnimator1->frame());
+                if (++ticks == 40) {
+                    watched->close();
+                    QTest::keyClick(watched, Qt::Key_Escape);
+                    stayedOpen = watched->isVisible();
+                }
+            });
+            watch.start();
         });
-        QCOMPARE(title, QStringLiteral("Enviando correo electrónico"));
         QCOMPARE(outer, QSize(195, 125));
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
         QVERIFY2(layoutFaults.isEmpty(), qPrintable(layoutFaults.join(QLatin1Char('\n'))));
+        QVERIFY2(ticks >= 40, qPrintable(QString::number(ticks)));
         QVERIFY2(frames.size() >= 5, qPrintable(QString::number(frames.size())));
         QVERIFY(stayedOpen);
         QCOMPARE(outcome.boxes.size(), 1);

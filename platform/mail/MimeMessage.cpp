@@ -53,11 +53,14 @@ QByteArray checkedAddress(const QString &address)
 
 GMimeObject *textPart(const QStringList &lines)
 {
+    // UTF-8 as it is: GMime's own set_text would pick another charset.
     GMimeTextPart *text = g_mime_text_part_new_with_subtype("plain");
     const QByteArray utf8 = lines.join(QStringLiteral("\r\n")).append(QStringLiteral("\r\n")).toUtf8();
-    g_mime_text_part_set_text(text, utf8.constData());
-    g_mime_text_part_set_charset(text, "utf-8");
     GMimePart *part = GMIME_PART(text);
+    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(utf8.constData(), static_cast<size_t>(utf8.size())));
+    Ref<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part, wrapper.get());
+    g_mime_text_part_set_charset(text, "utf-8");
     g_mime_part_set_content_encoding(part, g_mime_part_get_best_content_encoding(part, GMIME_ENCODING_CONSTRAINT_7BIT));
     return GMIME_OBJECT(text);
 }
@@ -77,7 +80,7 @@ GMimeObject *filePart(const Attachment &attachment)
     GMimePart *part = g_mime_part_new_with_type(media.constData(), subtype.constData());
     g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
     g_mime_part_set_filename(part, headerText(attachment.name).constData());
-    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(contents.constData(), contents.size()));
+    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(contents.constData(), static_cast<size_t>(contents.size())));
     Ref<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part, wrapper.get());
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);

@@ -22,6 +22,7 @@ const QString kNoStartTls = QStringLiteral(
     "El servidor de correo no ofrece STARTTLS, necesario en el puerto %1; no se ha enviado nada");
 const QString kCertificate = QStringLiteral(
     "El certificado del servidor de correo %1 no es de confianza (%2); no se ha enviado la contraseña ni el mensaje");
+const QString kNoRecipient = QStringLiteral("El mensaje no tiene dirección de destinatario");
 const QString kTlsFailed = QStringLiteral("No se ha podido cifrar la conexión con el servidor de correo: %1");
 
 int seconds(int ms) { return (ms + 999) / 1000; }
@@ -95,7 +96,7 @@ Reply SmtpClient::waitReply(int waitMs)
     return *reply;
 }
 
-Reply SmtpClient::command(const QByteArray &line, const QString &, int waitMs)
+Reply SmtpClient::command(const QByteArray &line, int waitMs)
 {
     socket_.write(line + "\r\n");
     return waitReply(waitMs < 0 ? limits_.replyMs : waitMs);
@@ -103,7 +104,7 @@ Reply SmtpClient::command(const QByteArray &line, const QString &, int waitMs)
 
 Reply SmtpClient::expect(const QByteArray &line, const QString &name, int code, int waitMs)
 {
-    const Reply reply = command(line, name, waitMs);
+    const Reply reply = command(line, waitMs);
     if (reply.code != code)
         fail(kRefused.arg(name, reply.text()));
     return reply;
@@ -163,14 +164,14 @@ void SmtpClient::greet()
     if (name.isEmpty())
         name = QStringLiteral("localhost");
     const QByteArray domain = name.toUtf8();
-    Reply reply = command("EHLO " + domain, QStringLiteral("EHLO"));
+    Reply reply = command("EHLO " + domain);
     extensions_.clear();
     if (reply.code == 250) {
         for (qsizetype i = 1; i < reply.lines.size(); ++i)
             extensions_.append(reply.lines[i].mid(4).trimmed().toUpper());
         return;
     }
-    reply = command("HELO " + domain, QStringLiteral("HELO"));
+    reply = command("HELO " + domain);
     if (reply.code != 250)
         fail(kRefused.arg(QStringLiteral("HELO"), reply.text()));
 }
@@ -217,7 +218,7 @@ bool SmtpClient::login(const QString &user, const std::function<QString()> &pass
     expect("AUTH LOGIN", name, 334);
     expect(user.toUtf8().toBase64(), name, 334);
     QByteArray secret = password().toUtf8().toBase64();
-    const Reply reply = command(secret, name);
+    const Reply reply = command(secret);
     secret.fill('\0');
     if (reply.code != 235)
         fail(kRefused.arg(name, reply.text()));
@@ -228,9 +229,12 @@ void SmtpClient::send(const QString &from, const QString &to, const QByteArray &
 {
     if (!open_)
         fail(openFailure_.isEmpty() ? kNotConnected : kNotConnected + QStringLiteral(": ") + openFailure_);
+    // Some servers take "RCPT TO:<>"; a message to nobody is no sending.
+    if (to.isEmpty())
+        fail(kNoRecipient);
     expect("RSET", QStringLiteral("RSET"), 250);
     expect("MAIL FROM:<" + from.toUtf8() + '>', QStringLiteral("MAIL FROM"), 250);
-    const Reply recipient = command("RCPT TO:<" + to.toUtf8() + '>', QStringLiteral("RCPT TO"));
+    const Reply recipient = command("RCPT TO:<" + to.toUtf8() + '>');
     if (recipient.code != 250 && recipient.code != 251)
         fail(kRefused.arg(QStringLiteral("RCPT TO"), recipient.text()));
     expect("DATA", QStringLiteral("DATA"), 354);
@@ -244,7 +248,7 @@ void SmtpClient::close()
 {
     if (inOrder_ && socket_.state() == QAbstractSocket::ConnectedState) {
         try {
-            command("QUIT", QStringLiteral("QUIT"));
+            command("QUIT");
         } catch (const platform::Error &) {
             // The connection ends all the same.
         }

@@ -42,7 +42,8 @@ public:
     bool login(const QString &user, const std::function<QString()> &password);
 
     // RSET, MAIL FROM, RCPT TO and DATA with the message (dot-stuffed, CRLF
-    // line ends). Without a connection it fails, saying why open() failed.
+    // line ends). Without a connection it fails, saying why open() failed;
+    // without a recipient address it fails before sending anything.
     void send(const QString &from, const QString &to, const QByteArray &message);
 
     // QUIT when the dialogue is still in order, then the connection is closed.
@@ -52,7 +53,7 @@ public:
     static QByteArray dataBlock(const QByteArray &message);
 
 private:
-    Reply command(const QByteArray &line, const QString &name, int waitMs = -1);
+    Reply command(const QByteArray &line, int waitMs = -1);
     Reply expect(const QByteArray &line, const QString &name, int code, int waitMs = -1);
     Reply waitReply(int waitMs);
     bool waitFor(const std::function<bool()> &done, int waitMs);

@@ -83,7 +83,8 @@ class Mailbox:
             "listener": self.listener,
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
-            "tls": session.ssl is not None,
+            # STARTTLS, or TLS from the first byte
+            "tls": session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None,
             "login": credentials.login.decode("utf-8", "replace") if credentials else None,
             "password": credentials.password.decode("utf-8", "replace") if credentials else None,
             "greeting": session.host_name,
@@ -98,7 +99,7 @@ class Mailbox:
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
           and auth_data.password == password.encode())
-    return AuthResult(success=ok, auth_data=auth_data if ok else None)
+    return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
 
 async def main():
