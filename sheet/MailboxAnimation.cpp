@@ -82,16 +82,16 @@ void MailboxAnimation::draw(QPainter &p, int frame)
     p.setPen(Qt::white);
     p.drawText(QRectF(44, 26, 36, 14), Qt::AlignCenter, QStringLiteral("Mail"));
 
-    // The flag: down while the letter travels, rising after.
+    // The flag on the box's side: down while the letter travels, rising after.
     const int raised = std::clamp(frame - kTravel, 0, kFrames - kTravel - 1);
-    const qreal angle = -90.0 * raised / (kFrames - kTravel - 1);
+    const qreal angle = 90.0 - 90.0 * raised / (kFrames - kTravel - 1);
     p.save();
-    p.translate(78, 34);
+    p.translate(77, 38);
     p.rotate(angle);
     p.setPen(Qt::NoPen);
     p.setBrush(kFlag);
-    p.drawRect(QRectF(-1.5, -16, 3, 16));
-    p.drawRect(QRectF(-1.5, -16, 8, 6));
+    p.drawRect(QRectF(-1.5, -12, 3, 12));
+    p.drawRect(QRectF(-1.5, -12, 7, 5));
     p.restore();
 
     // The letter: from the left edge into the slot, shrinking as it goes in.

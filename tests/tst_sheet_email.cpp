@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -562,6 +563,27 @@ private slots:
         QVERIFY(outcome.boxes[0].startsWith(QLatin1String("Ferror: El servidor de correo no ha respondido")));
         QVERIFY(outcome.windowGone);
         QCOMPARE(s.enviado(), QStringLiteral("N"));
+    }
+
+    // The picture: 21 frames of 90 x 70, each unlike the one before (the
+    // letter travels into the box, then the flag rises), looping. A strip of
+    // them is saved to be looked at.
+    void mailboxFrames()
+    {
+        QPixmap strip(MailboxAnimation::kSize.width() * MailboxAnimation::kFrames, MailboxAnimation::kSize.height());
+        QPainter painter(&strip);
+        QImage previous = MailboxAnimation::picture(MailboxAnimation::kFrames - 1).toImage();
+        for (int frame = 0; frame < MailboxAnimation::kFrames; ++frame) {
+            const QPixmap picture = MailboxAnimation::picture(frame);
+            QCOMPARE(picture.size(), QSize(90, 70));
+            QVERIFY2(picture.toImage() != previous, qPrintable(QString::number(frame)));
+            previous = picture.toImage();
+            painter.drawPixmap(frame * MailboxAnimation::kSize.width(), 0, picture);
+        }
+        painter.end();
+        const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
+        QDir().mkpath(folder);
+        strip.save(folder + QStringLiteral("/sheet_mailbox_frames.png"));
     }
 
     // Ferror: caption, client area, its texts and fonts, the failure in the
