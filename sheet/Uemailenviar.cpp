@@ -85,6 +85,14 @@ void TFemailenviar::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+// A window manager frames the window after it is shown, and moves it then.
+void TFemailenviar::moveEvent(QMoveEvent *event)
+{
+    if (frameGeometry().size() != kOuter)
+        fitOuterSize();
+    QDialog::moveEvent(event);
+}
+
 void TFemailenviar::Timer1Timer()
 {
     Timer1->stop();
