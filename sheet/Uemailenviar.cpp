@@ -5,8 +5,8 @@
 #include "platform/mail/MimeMessage.h"
 #include "platform/mail/SmtpClient.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Guard.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WindowKit.h"
 #include "sheet/MailboxAnimation.h"
 #include "sheet/SheetMessage.h"
 #include "sheet/Uerror.h"
@@ -42,10 +42,7 @@ TFemailenviar::TFemailenviar(TDatos &datos, const QString &impresos, QWidget *pa
     setObjectName(QStringLiteral("Femailenviar"));
     setWindowTitle(QStringLiteral("Enviando correo electrónico"));
     setModal(true);
-    QPalette blanco = palette();
-    blanco.setColor(QPalette::Window, Qt::white);
-    setPalette(blanco);
-    setAutoFillBackground(true);
+    ui::fillBackground(this, Qt::white);
 
     RxGIFAnimator1 = new MailboxAnimation(this);
     RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
@@ -56,7 +53,7 @@ TFemailenviar::TFemailenviar(TDatos &datos, const QString &impresos, QWidget *pa
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimerMs);
-    connect(Timer1, &QTimer::timeout, this, [this] { ui::guard([this] { Timer1Timer(); }); });
+    ui::connectGuarded(Timer1, &QTimer::timeout, this, &TFemailenviar::Timer1Timer);
     Timer1->start();
 
     FormCreate();

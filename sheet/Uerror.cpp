@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -33,13 +34,9 @@ QFont face(int pixels)
 } // namespace
 
 TFerror::TFerror(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Ferror"));
-    setWindowTitle(QStringLiteral("ERROR"));
-    setModal(true);
-    setFixedSize(kClient);
+    ui::setUpFixedDialog(this, "Ferror", QStringLiteral("ERROR"), kClient.width(), kClient.height());
     setFont(face(kTextPixels));
 
     Label1 = new QLabel(QStringLiteral("No se ha podido ejecutar o enviar el informe"), this);

@@ -13,7 +13,13 @@
 namespace {
 
 // Plain edits with small captions, over them or at their left.
-ui::ControlLook rotulado(ui::CaptionAt at) { return {.captionFont = ui::arial(7), .captionAt = at}; }
+ui::ControlLook rotulado(ui::CaptionAt at)
+{
+    ui::ControlLook look;
+    look.captionFont = ui::arial(7);
+    look.captionAt = at;
+    return look;
+}
 
 } // namespace
 
