@@ -332,6 +332,59 @@ private Q_SLOTS:
         QCOMPARE(cabinetsOf(f, 1), 3);
     }
 
+    void insertAndDeleteRepaintTheGridOnce()
+    {
+        // A control that logs the kinds of change it is told of.
+        struct KindLog : db::DataLink {
+            QStringList kinds;
+            void dataEvent(db::DataEvent event, db::Field *) override
+            {
+                switch (event) {
+                case db::DataEvent::ActiveChanged: kinds << QStringLiteral("ActiveChanged"); break;
+                case db::DataEvent::StateChanged: kinds << QStringLiteral("StateChanged"); break;
+                case db::DataEvent::Scrolled: kinds << QStringLiteral("Scrolled"); break;
+                case db::DataEvent::RecordChanged: kinds << QStringLiteral("RecordChanged"); break;
+                case db::DataEvent::LayoutChanged: kinds << QStringLiteral("LayoutChanged"); break;
+                case db::DataEvent::FieldChanged: kinds << QStringLiteral("FieldChanged"); break;
+                case db::DataEvent::UpdateRecord:
+                case db::DataEvent::CheckBrowseMode: break;
+                }
+            }
+        };
+        Managers m;
+        // Defaults of a new record, each told to the controls as it is set.
+        m.dataSet.onNewRecord = [](db::DataSet &ds) {
+            ds.fieldByName(QStringLiteral("NOMBRE")).setText(QStringLiteral("NUEVO"));
+            ds.fieldByName(QStringLiteral("EMAIL")).setText(QStringLiteral("nuevo@example.com"));
+        };
+        KindLog controls;
+        controls.setSource(&m.source);
+        ui::DataSetModel model;
+        for (const GridColumn &column : kManagerColumns)
+            model.addColumn({QString::fromLatin1(column.field), QString::fromUtf8(column.title), column.width,
+                             column.alignment});
+        model.setDataSource(&m.source);
+        const int rows = model.rowCount();
+        QVERIFY(rows > 1);
+        QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+
+        m.dataSet.insert();
+        QCOMPARE(model.rowCount(), rows + 1);
+        QCOMPARE(model.data(model.index(m.dataSet.recNo(), 0)).toString(), QStringLiteral("NUEVO"));
+        // Each kind of change once, the defaults as the record's change.
+        QCOMPARE(controls.kinds, (QStringList{QStringLiteral("StateChanged"), QStringLiteral("LayoutChanged"),
+                                              QStringLiteral("Scrolled"), QStringLiteral("RecordChanged")}));
+        QCOMPARE(repaints.count(), 1);
+
+        m.dataSet.post();
+        controls.kinds.clear();
+        repaints.clear();
+        m.dataSet.deleteRecord();
+        QCOMPARE(model.rowCount(), rows);
+        QCOMPARE(controls.kinds, (QStringList{QStringLiteral("LayoutChanged"), QStringLiteral("Scrolled")}));
+        QCOMPARE(repaints.count(), 1);
+    }
+
     void insertedRowIsPostedWhenLeft()
     {
         Managers m;
