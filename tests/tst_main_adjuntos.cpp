@@ -7,6 +7,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/FolderBrowser.h"
+#include "tests/support/DemoInstallations.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 
@@ -28,10 +29,10 @@ using testing::ModalAnswerer;
 
 namespace {
 
-const QString kEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada.");
-constexpr int kZaragoza = 1;
-constexpr int kHuescaEnviada = 2;
-constexpr int kAlcaniz = 3;
+using testing::demo::kAlcaniz;
+using testing::demo::kEnviada;
+using testing::demo::kHuescaEnviada;
+using testing::demo::kZaragoza;
 
 QString home;
 

@@ -10,6 +10,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/NotificationLog.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractButton>
@@ -334,30 +335,13 @@ private Q_SLOTS:
 
     void insertAndDeleteRepaintTheGridOnce()
     {
-        // A control that logs the kinds of change it is told of.
-        struct KindLog : db::DataLink {
-            QStringList kinds;
-            void dataEvent(db::DataEvent event, db::Field *) override
-            {
-                switch (event) {
-                case db::DataEvent::ActiveChanged: kinds << QStringLiteral("ActiveChanged"); break;
-                case db::DataEvent::StateChanged: kinds << QStringLiteral("StateChanged"); break;
-                case db::DataEvent::Scrolled: kinds << QStringLiteral("Scrolled"); break;
-                case db::DataEvent::RecordChanged: kinds << QStringLiteral("RecordChanged"); break;
-                case db::DataEvent::LayoutChanged: kinds << QStringLiteral("LayoutChanged"); break;
-                case db::DataEvent::FieldChanged: kinds << QStringLiteral("FieldChanged"); break;
-                case db::DataEvent::UpdateRecord:
-                case db::DataEvent::CheckBrowseMode: break;
-                }
-            }
-        };
         Managers m;
         // Defaults of a new record, each told to the controls as it is set.
         m.dataSet.onNewRecord = [](db::DataSet &ds) {
             ds.fieldByName(QStringLiteral("NOMBRE")).setText(QStringLiteral("NUEVO"));
             ds.fieldByName(QStringLiteral("EMAIL")).setText(QStringLiteral("nuevo@example.com"));
         };
-        KindLog controls;
+        testing::NotificationLog controls;
         controls.setSource(&m.source);
         ui::DataSetModel model;
         for (const GridColumn &column : kManagerColumns)
@@ -372,16 +356,16 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), rows + 1);
         QCOMPARE(model.data(model.index(m.dataSet.recNo(), 0)).toString(), QStringLiteral("NUEVO"));
         // Each kind of change once, the defaults as the record's change.
-        QCOMPARE(controls.kinds, (QStringList{QStringLiteral("StateChanged"), QStringLiteral("LayoutChanged"),
+        QCOMPARE(controls.events, (QStringList{QStringLiteral("StateChanged"), QStringLiteral("LayoutChanged"),
                                               QStringLiteral("Scrolled"), QStringLiteral("RecordChanged")}));
         QCOMPARE(repaints.count(), 1);
 
         m.dataSet.post();
-        controls.kinds.clear();
+        controls.events.clear();
         repaints.clear();
         m.dataSet.deleteRecord();
         QCOMPARE(model.rowCount(), rows);
-        QCOMPARE(controls.kinds, (QStringList{QStringLiteral("LayoutChanged"), QStringLiteral("Scrolled")}));
+        QCOMPARE(controls.events, (QStringList{QStringLiteral("LayoutChanged"), QStringLiteral("Scrolled")}));
         QCOMPARE(repaints.count(), 1);
     }
 

@@ -45,6 +45,9 @@ enum class PostErrorAction { Fail, Abort };
 //   cancelled instead; an empty data set refuses;
 // - any move: a pending edit is posted (or dropped); then after scroll;
 // - open: lookup data sets first; after open; after scroll when not empty.
+// The controls hear an insert, a delete and the cancel of an insert once the
+// position has settled, before the event that completes it: each kind of
+// change once (fields set by the new-record rules as the record's change).
 class DataSet : public QObject {
     Q_OBJECT
 public:
