@@ -10,6 +10,7 @@
 #include "tests/support/DemoInstallations.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/OwnHome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,17 +37,8 @@ using testing::demo::kZaragoza;
 
 QString home;
 
-QString desktop(const QString &item = {})
-{
-    return item.isEmpty() ? home + QStringLiteral("/Desktop") : home + QStringLiteral("/Desktop/") + item;
-}
-
-void writeFile(const QString &path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("VoltaneraIEE\n");
-}
+using testing::desktop;
+using testing::writeFile;
 
 // A folder under the desktop whose path is longer than the column holds.
 QString longFolder()
@@ -125,9 +117,7 @@ public:
     // a file, a folder with a file inside and a folder with a long path.
     static void initMain()
     {
-        static QTemporaryDir folder;
-        home = QDir::cleanPath(folder.path());
-        qputenv("HOME", QFile::encodeName(home));
+        home = testing::makeOwnHome();
         qunsetenv("XDG_CONFIG_HOME");
         QDir(home).mkpath(QStringLiteral("Desktop/Proyectos"));
         QDir().mkpath(longFolder());
