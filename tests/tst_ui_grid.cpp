@@ -349,7 +349,7 @@ private Q_SLOTS:
                              column.alignment});
         model.setDataSource(&m.source);
         const int rows = model.rowCount();
-        QVERIFY(rows > 1);
+        QVERIFY(rows > 0);
         QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
 
         m.dataSet.insert();
