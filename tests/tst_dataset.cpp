@@ -9,6 +9,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/Statement.h"
 #include "platform/db/StoredProc.h"
+#include "tests/support/NotificationLog.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
@@ -76,25 +77,7 @@ private:
     QStringList &log_;
 };
 
-// A control that logs what its data set tells it and would repaint for;
-// the requests to write or settle pending entries are left out.
-class NotificationLog : public db::DataLink {
-public:
-    QStringList events;
-    void dataEvent(DataEvent event, db::Field *) override
-    {
-        switch (event) {
-        case DataEvent::ActiveChanged: events << u"ActiveChanged"_s; break;
-        case DataEvent::StateChanged: events << u"StateChanged"_s; break;
-        case DataEvent::Scrolled: events << u"Scrolled"_s; break;
-        case DataEvent::RecordChanged: events << u"RecordChanged"_s; break;
-        case DataEvent::LayoutChanged: events << u"LayoutChanged"_s; break;
-        case DataEvent::FieldChanged: events << u"FieldChanged"_s; break;
-        case DataEvent::UpdateRecord:
-        case DataEvent::CheckBrowseMode: break;
-        }
-    }
-};
+using testing::NotificationLog;
 
 void setUp(EditableDataSet &ds, const QStringList &sql, const QString &generator)
 {

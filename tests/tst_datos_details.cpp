@@ -1,10 +1,16 @@
 // Cabinets, derivations and attachments: where they may be begun, the window
 // they open, and the checks of what is typed into them.
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QTest>
 
+using testing::currentId;
 using testing::DatosFixture;
+using testing::field;
+using testing::kColumnaRepetida;
+using testing::kDuplicado;
+using testing::kEnviada;
+using testing::kExpedienteVacio;
 using testing::refusal;
 using testing::Session;
 using testing::stored;
@@ -14,15 +20,7 @@ using testing::TestDatabase;
 namespace {
 
 const QString kSinInstalacion = QStringLiteral("Es necesario generar primero una instalación");
-const QString kEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada");
-const QString kExpedienteVacio = QStringLiteral("El Expediente debe tener un valor");
-const QString kDuplicado = QStringLiteral("ERROR: El número de expediente está duplicado");
-const QString kColumnaRepetida = QStringLiteral("Este número de columna ya existe en esta instalación");
 const QString kCircuitos = QStringLiteral("El número de circuitos no puede superar el de celdas");
-
-db::Field &field(db::DataSet &dataSet, const QString &name) { return dataSet.fieldByName(name); }
-
-int currentId(db::DataSet &dataSet) { return field(dataSet, "ID").asInteger(); }
 
 db::DataSet &dataSetNamed(TDatos &d, const QString &name)
 {

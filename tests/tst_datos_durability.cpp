@@ -2,7 +2,7 @@
 // committed at once, like a post. The deleting workstation is a child
 // process (this same test program, started with --delete) killed with
 // SIGKILL as soon as it reports the deletion done.
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The installation's rules: defaults, expediente, sent lock, commits, and the
 // posting of pending work on demand and at the end.
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include "data/Expediente.h"
 
@@ -8,7 +8,13 @@
 #include <QDateTime>
 #include <QTest>
 
+using testing::currentId;
 using testing::DatosFixture;
+using testing::field;
+using testing::kColumnaRepetida;
+using testing::kDuplicado;
+using testing::kEnviada;
+using testing::kExpedienteVacio;
 using testing::refusal;
 using testing::Session;
 using testing::stored;
@@ -18,14 +24,6 @@ using testing::TestDatabase;
 namespace {
 
 const QString kExpedienteInvalido = QStringLiteral("El número de expediente no es válido");
-const QString kEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada");
-const QString kExpedienteVacio = QStringLiteral("El Expediente debe tener un valor");
-const QString kDuplicado = QStringLiteral("ERROR: El número de expediente está duplicado");
-const QString kColumnaRepetida = QStringLiteral("Este número de columna ya existe en esta instalación");
-
-db::Field &field(db::DataSet &dataSet, const char *name) { return dataSet.fieldByName(QLatin1String(name)); }
-
-int currentId(db::DataSet &dataSet) { return field(dataSet, "ID").asInteger(); }
 
 // Copies an installation through the stored procedure, which commits nothing
 // by itself: the copy waits for the next commit. Returns the copy's ID.

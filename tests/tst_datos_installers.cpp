@@ -1,12 +1,13 @@
 // Installers and managers: the mail settings an installer needs, its SMTP
 // password at rest, and what deleting them leaves behind.
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QTest>
 
 #include <optional>
 
 using testing::DatosFixture;
+using testing::field;
 using testing::refusal;
 using testing::Session;
 using testing::stored;
@@ -24,8 +25,6 @@ const QString kSealedElsewhere = QStringLiteral(
     "La contraseña SMTP de este instalador se guardó cifrada con la clave de otro equipo y en este no se puede "
     "leer: vuelva a escribirla en este equipo");
 const QString kDemasiadoLarga = QStringLiteral("La contraseña SMTP es demasiado larga para guardarla cifrada");
-
-db::Field &field(db::DataSet &dataSet, const char *name) { return dataSet.fieldByName(QLatin1String(name)); }
 
 QVariant installerColumn(Session &session, const char *column, int id)
 {

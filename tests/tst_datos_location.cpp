@@ -1,6 +1,6 @@
 // The province, municipality and population entity of an installation, and
 // the two lists that follow them.
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QTest>
 
@@ -11,7 +11,7 @@ using testing::storedColumn;
 
 namespace {
 
-db::Field &field(db::DataSet &dataSet, const char *name) { return dataSet.fieldByName(QLatin1String(name)); }
+using testing::field;
 
 // The codes a list holds, fetched to its end, sorted.
 QStringList codes(db::DataSet &list)

@@ -7,8 +7,10 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/FolderBrowser.h"
+#include "tests/support/DemoInstallations.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/OwnHome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,24 +30,15 @@ using testing::ModalAnswerer;
 
 namespace {
 
-const QString kEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada.");
-constexpr int kZaragoza = 1;
-constexpr int kHuescaEnviada = 2;
-constexpr int kAlcaniz = 3;
+using testing::demo::kAlcaniz;
+using testing::demo::kEnviada;
+using testing::demo::kHuescaEnviada;
+using testing::demo::kZaragoza;
 
 QString home;
 
-QString desktop(const QString &item = {})
-{
-    return item.isEmpty() ? home + QStringLiteral("/Desktop") : home + QStringLiteral("/Desktop/") + item;
-}
-
-void writeFile(const QString &path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("VoltaneraIEE\n");
-}
+using testing::desktop;
+using testing::writeFile;
 
 // A folder under the desktop whose path is longer than the column holds.
 QString longFolder()
@@ -124,9 +117,7 @@ public:
     // a file, a folder with a file inside and a folder with a long path.
     static void initMain()
     {
-        static QTemporaryDir folder;
-        home = QDir::cleanPath(folder.path());
-        qputenv("HOME", QFile::encodeName(home));
+        home = testing::makeOwnHome();
         qunsetenv("XDG_CONFIG_HOME");
         QDir(home).mkpath(QStringLiteral("Desktop/Proyectos"));
         QDir().mkpath(longFolder());

@@ -7,9 +7,10 @@
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DBRadioGroup.h"
+#include "tests/support/LookupClicks.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,19 +39,8 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-QStringList entries(const DBLookupComboBox &box)
-{
-    QStringList result;
-    for (int row = 0; row < box.count(); ++row)
-        result.append(box.itemText(row));
-    return result;
-}
-
-bool dropDown(DBLookupComboBox &box)
-{
-    QTest::mouseClick(&box, Qt::LeftButton);
-    return QTest::qWaitFor([&] { return box.view()->isVisible(); });
-}
+using testing::dropDown;
+using testing::entries;
 
 // Clicks the entry with that text in the dropped-down list.
 bool clickEntry(DBLookupComboBox &box, const QString &text)

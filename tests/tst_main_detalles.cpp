@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "tests/support/DemoInstallations.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 
@@ -25,11 +26,9 @@ using Button = ui::DBNavigator::Button;
 
 namespace {
 
-const QString kEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada.");
-
-// Demo installations: 1 has three cabinets and eight derivations, 2 is sent.
-constexpr int kZaragoza = 1;
-constexpr int kHuescaEnviada = 2;
+using testing::demo::kEnviada;
+using testing::demo::kHuescaEnviada;
+using testing::demo::kZaragoza;
 
 struct Page {
     MainWindowFixture &f;

@@ -10,6 +10,7 @@
 #include "platform/ui/FolderBrowser.h"
 #include "platform/ui/LoginDialog.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/TestDatabase.h"
 
@@ -97,9 +98,7 @@ class MainRoundTripTest : public QObject {
 public:
     static void initMain()
     {
-        static QTemporaryDir folder;
-        home = QDir::cleanPath(folder.path());
-        qputenv("HOME", QFile::encodeName(home));
+        home = testing::makeOwnHome();
         QDir(home).mkpath(QStringLiteral("Desktop"));
         QFile file(attachedFile());
         if (file.open(QIODevice::WriteOnly))

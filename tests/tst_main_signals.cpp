@@ -10,7 +10,7 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QMessageBox>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QCheckBox>
 #include <QDir>

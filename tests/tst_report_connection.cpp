@@ -5,6 +5,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/report/DataConnection.h"
+#include "tests/support/NotificationLog.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTest>
@@ -14,24 +15,7 @@ using db::DataEvent;
 
 namespace {
 
-// What a control bound to the data set would repaint for.
-class NotificationLog : public db::DataLink {
-public:
-    QStringList events;
-    void dataEvent(DataEvent event, db::Field *) override
-    {
-        switch (event) {
-        case DataEvent::ActiveChanged: events << u"ActiveChanged"_s; break;
-        case DataEvent::StateChanged: events << u"StateChanged"_s; break;
-        case DataEvent::Scrolled: events << u"Scrolled"_s; break;
-        case DataEvent::RecordChanged: events << u"RecordChanged"_s; break;
-        case DataEvent::LayoutChanged: events << u"LayoutChanged"_s; break;
-        case DataEvent::FieldChanged: events << u"FieldChanged"_s; break;
-        case DataEvent::UpdateRecord:
-        case DataEvent::CheckBrowseMode: break;
-        }
-    }
-};
+using testing::NotificationLog;
 
 // Population entities: thousands of rows, so the walk fetches beyond what
 // opening reads.

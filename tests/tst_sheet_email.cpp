@@ -14,7 +14,7 @@
 #include "tests/support/ScriptedSmtpPeer.h"
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TempFiles.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QDir>
 #include <QJsonArray>

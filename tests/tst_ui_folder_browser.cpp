@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/FolderBrowser.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/OwnHome.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,17 +24,8 @@ namespace {
 
 QString home;
 
-QString desktop(const QString &item = {})
-{
-    return item.isEmpty() ? home + QStringLiteral("/Desktop") : home + QStringLiteral("/Desktop/") + item;
-}
-
-void writeFile(const QString &path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("VoltaneraIEE\n");
-}
+using testing::desktop;
+using testing::writeFile;
 
 QString outputFolder()
 {
@@ -95,9 +87,7 @@ public:
     // folder beside the desktop that the browser must not reach.
     static void initMain()
     {
-        static QTemporaryDir folder;
-        home = QDir::cleanPath(folder.path());
-        qputenv("HOME", QFile::encodeName(home));
+        home = testing::makeOwnHome();
         qunsetenv("XDG_CONFIG_HOME");
         QDir(home).mkpath(QStringLiteral("Desktop/Proyectos/Obra 12"));
         QDir(home).mkpath(QStringLiteral("Documentos"));

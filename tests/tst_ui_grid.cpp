@@ -10,6 +10,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/NotificationLog.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractButton>
@@ -330,6 +331,42 @@ private Q_SLOTS:
         QCOMPARE(cabinets.fieldByName(QStringLiteral("ID")).value(), third);
         QCOMPARE(page.grid->currentIndex().row(), cabinets.recNo());
         QCOMPARE(cabinetsOf(f, 1), 3);
+    }
+
+    void insertAndDeleteRepaintTheGridOnce()
+    {
+        Managers m;
+        // Defaults of a new record, each told to the controls as it is set.
+        m.dataSet.onNewRecord = [](db::DataSet &ds) {
+            ds.fieldByName(QStringLiteral("NOMBRE")).setText(QStringLiteral("NUEVO"));
+            ds.fieldByName(QStringLiteral("EMAIL")).setText(QStringLiteral("nuevo@example.com"));
+        };
+        testing::NotificationLog controls;
+        controls.setSource(&m.source);
+        ui::DataSetModel model;
+        for (const GridColumn &column : kManagerColumns)
+            model.addColumn({QString::fromLatin1(column.field), QString::fromUtf8(column.title), column.width,
+                             column.alignment});
+        model.setDataSource(&m.source);
+        const int rows = model.rowCount();
+        QVERIFY(rows > 0);
+        QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+
+        m.dataSet.insert();
+        QCOMPARE(model.rowCount(), rows + 1);
+        QCOMPARE(model.data(model.index(m.dataSet.recNo(), 0)).toString(), QStringLiteral("NUEVO"));
+        // Each kind of change once, the defaults as the record's change.
+        QCOMPARE(controls.events, (QStringList{QStringLiteral("StateChanged"), QStringLiteral("LayoutChanged"),
+                                              QStringLiteral("Scrolled"), QStringLiteral("RecordChanged")}));
+        QCOMPARE(repaints.count(), 1);
+
+        m.dataSet.post();
+        controls.events.clear();
+        repaints.clear();
+        m.dataSet.deleteRecord();
+        QCOMPARE(model.rowCount(), rows);
+        QCOMPARE(controls.events, (QStringList{QStringLiteral("LayoutChanged"), QStringLiteral("Scrolled")}));
+        QCOMPARE(repaints.count(), 1);
     }
 
     void insertedRowIsPostedWhenLeft()

@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "tests/support/DatosFixture.h"
+#include "tests/support/LookupClicks.h"
 #include "tests/support/ModalAnswerer.h"
 
 #include <QAbstractItemView>
@@ -56,20 +57,8 @@ struct LocationForm {
     DBLookupComboBox *cgpDescription = nullptr;
 };
 
-QStringList entries(const DBLookupComboBox &box)
-{
-    QStringList result;
-    for (int row = 0; row < box.count(); ++row)
-        result.append(box.itemText(row));
-    return result;
-}
-
-// Drops the list down with the mouse, as the user does.
-bool dropDown(DBLookupComboBox &box)
-{
-    QTest::mouseClick(&box, Qt::LeftButton);
-    return QTest::qWaitFor([&] { return box.view()->isVisible(); });
-}
+using testing::dropDown;
+using testing::entries;
 
 // Drops the list down and clicks the entry with that text.
 bool chooseWithMouse(DBLookupComboBox &box, const QString &text)

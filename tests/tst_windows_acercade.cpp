@@ -7,7 +7,7 @@
 #include "tests/support/Layout.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 #include "windows/Uacercade.h"
 
 #include <QDir>

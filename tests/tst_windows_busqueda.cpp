@@ -12,7 +12,7 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PlatformTitle.h"
 #include "tests/support/WidgetClicks.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 #include "windows/Ubinstalacion.h"
 
 #include <QApplication>

@@ -9,9 +9,10 @@
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBNavigator.h"
 #include "tests/support/Layout.h"
+#include "tests/support/DemoInstallations.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 #include "windows/Ugestor.h"
 #include "windows/Uinstalador.h"
 
@@ -35,7 +36,7 @@ const QString kSinCorreo = QStringLiteral("Es necesario indicar una dirección d
 const QString kSinServidor = QStringLiteral("Es necesario indicar el servidor de correo SMTP.");
 const QString kSinAutentificacion = QStringLiteral(
     "Sí el servidor SMTP requiere autentificación es necesario introducir el usuario y la contraseña.");
-const QString kEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada.");
+using testing::demo::kEnviada;
 
 void saveScreenshot(QWidget *window, const QString &name)
 {

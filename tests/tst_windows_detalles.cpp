@@ -11,6 +11,7 @@
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBNavigator.h"
+#include "tests/support/DemoInstallations.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "windows/Uarmarios.h"
@@ -34,13 +35,10 @@ using Button = ui::DBNavigator::Button;
 
 namespace {
 
-const QString kEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada.");
-
-// Demo installations: 1 has three cabinets and eight derivations, 2 is
-// sent, 4 is the last one, where the program starts.
-constexpr int kZaragoza = 1;
-constexpr int kHuescaEnviada = 2;
-constexpr int kUltima = 4;
+using testing::demo::kEnviada;
+using testing::demo::kHuescaEnviada;
+using testing::demo::kUltima;
+using testing::demo::kZaragoza;
 
 // What tells the two windows apart in the main window and the data module.
 struct Detalle {

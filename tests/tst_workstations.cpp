@@ -7,7 +7,7 @@
 #include "platform/db/WaitNotice.h"
 #include "platform/ui/BusyPointer.h"
 #include "tests/support/DatosFixture.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QCursor>
 #include <QGuiApplication>

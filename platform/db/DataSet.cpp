@@ -3,6 +3,8 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/DatabaseError.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <utility>
 
@@ -233,6 +235,7 @@ void DataSet::settlePosition(int row, bool bof, bool eof, const Handler &before)
     bof_ = bof;
     eof_ = eof;
     notify(DataEvent::Scrolled);
+    releaseRowChange();
     if (before)
         before(*this);
     if (afterScroll)
@@ -266,11 +269,33 @@ void DataSet::enableControls()
     // A data set closed again has nothing more to tell than that.
     if (!active())
         held &= 1u << static_cast<unsigned>(DataEvent::ActiveChanged);
+    std::vector<DataEvent> told;
     for (DataEvent event : {DataEvent::ActiveChanged, DataEvent::StateChanged, DataEvent::LayoutChanged,
                             DataEvent::Scrolled, DataEvent::RecordChanged}) {
         if (held & (1u << static_cast<unsigned>(event)))
-            notify(event);
+            told.push_back(event);
     }
+    const auto done = qScopeGuard([this] { moreFollow_ = false; });
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        moreFollow_ = i + 1 < told.size();
+        notify(told[i]);
+    }
+}
+
+void DataSet::holdForRowChange()
+{
+    if (holdingRowChange_)
+        return;
+    holdingRowChange_ = true;
+    disableControls();
+}
+
+void DataSet::releaseRowChange()
+{
+    if (!holdingRowChange_)
+        return;
+    holdingRowChange_ = false;
+    enableControls();
 }
 
 // --- open and close ---------------------------------------------------------
@@ -417,8 +442,14 @@ void DataSet::beginInsert(bool atEnd)
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);
-    if (atEnd)
-        fetchAll();
+    holdForRowChange();
+    try {
+        if (atEnd)
+            fetchAll();
+    } catch (...) {
+        releaseRowChange();
+        throw;
+    }
     previous_ = current_;
     const int at = atEnd || current_ < 0 ? static_cast<int>(rows_.size()) : current_;
     buffer_ = Row(static_cast<std::size_t>(dataFieldCount_));
@@ -435,6 +466,7 @@ void DataSet::beginInsert(bool atEnd)
         dropInsertedRecord();
         notify(DataEvent::LayoutChanged);
         notify(DataEvent::Scrolled);
+        releaseRowChange();
         throw;
     }
     // Values set by the new-record rules are defaults, not the user's
@@ -593,6 +625,8 @@ void DataSet::cancel()
     if (!editing())
         return;
     const bool wasInsert = state_ == DataSetState::Insert;
+    if (wasInsert)
+        holdForRowChange();
     dropInsertedRecord();
     // The record left behind becomes current again, bof and eof as they were.
     if (wasInsert)
@@ -614,6 +648,7 @@ void DataSet::deleteRecord()
         beforeDelete(*this);
     const Row &stored = state_ == DataSetState::Edit ? original_ : rows_[static_cast<std::size_t>(current_)];
     deleteRow(stored);
+    holdForRowChange();
     buffer_.clear();
     modified_ = false;
     setState(DataSetState::Browse);
@@ -638,8 +673,14 @@ void DataSet::refreshRecord()
 // record becomes current, or the new last one when it was the last.
 void DataSet::removeCurrentRow(const Handler &before)
 {
-    rows_.erase(rows_.begin() + current_);
-    ensureRow(current_);
+    holdForRowChange();
+    try {
+        rows_.erase(rows_.begin() + current_);
+        ensureRow(current_);
+    } catch (...) {
+        releaseRowChange();
+        throw;
+    }
     current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
     notify(DataEvent::LayoutChanged);
     settlePosition(current_, current_ <= 0, rows_.empty(), before);

@@ -45,6 +45,9 @@ enum class PostErrorAction { Fail, Abort };
 //   cancelled instead; an empty data set refuses;
 // - any move: a pending edit is posted (or dropped); then after scroll;
 // - open: lookup data sets first; after open; after scroll when not empty.
+// The controls hear an insert, a delete and the cancel of an insert once the
+// position has settled, before the event that completes it: each kind of
+// change once (fields set by the new-record rules as the record's change).
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -115,6 +118,10 @@ public:
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return controlsDisabled_ > 0; }
+    // True while enableControls tells one of several held kinds and more
+    // follow: a control that repaints as a whole (the grid, the lookup list)
+    // waits for the last one, so a grouped change repaints it once.
+    bool moreNotificationsFollow() const { return moreFollow_; }
 
     // --- events (bound by the data module; a handler refuses by throwing) --
     using Handler = std::function<void(DataSet &)>;
@@ -172,6 +179,11 @@ private:
     void writeWithPostErrorHandler();
     void settleConflict();
     void beginInsert(bool atEnd);
+    // An insert, a delete or a cancel changes rows, position and state
+    // together: the controls are held from its first step to the settled
+    // position and told each kind once (settlePosition releases them).
+    void holdForRowChange();
+    void releaseRowChange();
     const Row &currentRow() const;
 
     std::vector<std::unique_ptr<Field>> fields_;
@@ -190,6 +202,8 @@ private:
     std::vector<DataSource *> sources_;
     int controlsDisabled_ = 0;
     unsigned heldEvents_ = 0; // one bit per DataEvent held back
+    bool holdingRowChange_ = false;
+    bool moreFollow_ = false;
 };
 
 QString stateName(DataSetState state);

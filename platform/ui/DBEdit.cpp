@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
@@ -29,12 +28,16 @@ constexpr int kUnlimited = 32767; // the toolkit's own "no limit"
 } // namespace
 
 DBEdit::DBEdit(QWidget *parent)
-    : QLineEdit(parent), link_([this](db::DataEvent event, db::Field *changed) { dataEvent(event, changed); })
+    : QLineEdit(parent),
+      link_([this](db::DataEvent event, db::Field *changed) { session_.dataEvent(event, changed); }),
+      session_(*this, link_,
+               {[this] { showField(); }, [this] { return storedText(); }, [this] { reselect(); },
+                [this] { return refusedAt_ >= 0; }})
 {
     // A drop would change the text without entering edit mode.
     setAcceptDrops(false);
     // Safety net: any change the user makes counts, whatever path it took.
-    connect(this, &QLineEdit::textEdited, this, [this] { modified_ = true; });
+    connect(this, &QLineEdit::textEdited, this, [this] { session_.markModified(); });
     showField();
 }
 
@@ -48,7 +51,7 @@ void DBEdit::setAlignment(Qt::Alignment alignment)
     QLineEdit::setAlignment(alignment);
 }
 
-db::Field *DBEdit::field() const { return link_.active() ? link_.field() : nullptr; }
+db::Field *DBEdit::field() const { return session_.field(); }
 
 bool DBEdit::editable() const { return !isReadOnly() && link_.canModify(); }
 
@@ -65,34 +68,13 @@ bool DBEdit::masked() const { return field() && !mask().isEmpty(); }
 
 // --- following the data set -----------------------------------------------------
 
-void DBEdit::dataEvent(db::DataEvent event, db::Field *changed)
-{
-    switch (textEventAction(event, changed, field(), modified_, storing_)) {
-    case TextEventAction::Show:
-        showField();
-        break;
-    case TextEventAction::Store:
-        try {
-            store();
-        } catch (...) {
-            if (refusedAt_ >= 0)
-                returnAfterRefusal();
-            throw;
-        }
-        showField();
-        break;
-    case TextEventAction::None:
-        break;
-    }
-}
-
 void DBEdit::showField()
 {
     const db::Field *f = field();
     QString shown;
     Qt::Alignment alignment = Qt::AlignLeft;
     int limit = kUnlimited;
-    const bool editing = f && inEdit_ && editable();
+    const bool editing = f && session_.inEdit() && editable();
     if (f) {
         if (editing) {
             shown = masked() ? mask().editText(f->editText()) : f->editText();
@@ -117,8 +99,6 @@ void DBEdit::showField()
 
 // --- keys -----------------------------------------------------------------------
 
-void DBEdit::beginChange() { link_.edit(); }
-
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
     guard([this, event] { handleKey(event); });
@@ -129,9 +109,8 @@ void DBEdit::handleKey(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // Esc reaches the window (a dialog's cancel) only when there was
         // nothing to abandon.
-        const bool hadChange = modified_;
+        event->setAccepted(session_.modified());
         abandon();
-        event->setAccepted(hadChange);
         return;
     }
     const TextKey key = classifyKey(event);
@@ -178,7 +157,7 @@ void DBEdit::typeText(const QString &typed, QKeyEvent *event)
     // A full edit takes nothing more: no change, so no edit mode either.
     if (text().size() - selectedText().size() >= maxLength())
         return;
-    beginChange();
+    session_.begin();
     const QString before = text();
     if (event) {
         QKeyEvent typedEvent(event->type(), event->key(), event->modifiers(), chars, event->isAutoRepeat(),
@@ -188,7 +167,7 @@ void DBEdit::typeText(const QString &typed, QKeyEvent *event)
         insert(chars);
     }
     if (text() != before)
-        modified_ = true;
+        session_.markModified();
 }
 
 bool DBEdit::wouldChange(TextKey key) const
@@ -244,7 +223,7 @@ void DBEdit::performTextKey(TextKey key, QKeyEvent *event)
     }
     if (key == TextKey::Paste)
         refuseUnstorable(field(), QApplication::clipboard()->text());
-    beginChange();
+    session_.begin();
     const QString before = text();
     if (event) {
         QLineEdit::keyPressEvent(event);
@@ -259,7 +238,7 @@ void DBEdit::performTextKey(TextKey key, QKeyEvent *event)
         }
     }
     if (text() != before)
-        modified_ = true;
+        session_.markModified();
 }
 
 void DBEdit::inputMethodEvent(QInputMethodEvent *event)
@@ -422,7 +401,7 @@ void DBEdit::applyMasked(const std::function<MaskedChange()> &compute)
         return;
     }
     const QString before = text();
-    beginChange();
+    session_.begin();
     if (text() != before) {
         // Entering edit mode began a record: the change applies to it.
         change = compute();
@@ -431,42 +410,27 @@ void DBEdit::applyMasked(const std::function<MaskedChange()> &compute)
     }
     setText(change.text);
     setCursorPosition(change.cursor);
-    modified_ = true;
+    session_.markModified();
 }
 
 // --- storing, abandoning --------------------------------------------------------
 
-void DBEdit::store()
+QString DBEdit::storedText()
 {
-    db::Field *f = field();
     refusedAt_ = -1;
-    if (!f || !modified_)
-        return;
-    QString value = text();
-    if (masked()) {
-        const int missing = mask().firstMissingPosition(maskedText());
-        if (missing >= 0) {
-            refusedAt_ = missing;
-            QApplication::beep();
-            throw platform::Error(kInvalidEntry);
-        }
-        value = mask().valueFromEditText(maskedText());
+    if (!masked())
+        return text();
+    const int missing = mask().firstMissingPosition(maskedText());
+    if (missing >= 0) {
+        refusedAt_ = missing;
+        QApplication::beep();
+        throw platform::Error(kInvalidEntry);
     }
-    // The field tells the controls of its change, also of a refused one; this
-    // edit keeps what the user typed until the store succeeds.
-    storing_ = true;
-    const auto stored = qScopeGuard([this] { storing_ = false; });
-    link_.edit();
-    f->setText(value);
-    modified_ = false;
+    return mask().valueFromEditText(maskedText());
 }
 
-void DBEdit::returnAfterRefusal()
+void DBEdit::reselect()
 {
-    inEdit_ = true;
-    if (QWidget *top = window(); top && !top->isActiveWindow())
-        top->activateWindow();
-    setFocus(Qt::OtherFocusReason);
     if (refusedAt_ >= 0) {
         deselect();
         setCursorPosition(refusedAt_);
@@ -477,9 +441,8 @@ void DBEdit::returnAfterRefusal()
 
 void DBEdit::abandon()
 {
-    modified_ = false;
     refusedAt_ = -1;
-    showField();
+    session_.abandon();
     selectAll();
 }
 
@@ -487,12 +450,7 @@ void DBEdit::abandon()
 
 void DBEdit::focusInEvent(QFocusEvent *event)
 {
-    const bool entering = !inEdit_;
-    if (entering) {
-        inEdit_ = true;
-        if (!modified_)
-            showField();
-    }
+    const bool entering = session_.enter();
     QLineEdit::focusInEvent(event);
     // Entering from the keyboard or as the window opens selects the whole
     // text, so that typing replaces it (a full masked entry takes nothing
@@ -505,17 +463,7 @@ void DBEdit::focusInEvent(QFocusEvent *event)
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    // Another window (a box, a menu) taking the focus does not leave the edit.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    if (!inEdit_)
-        return;
-    if (guard([this] { store(); })) {
-        inEdit_ = false;
-        showField();
-    } else {
-        returnAfterRefusal();
-    }
+    session_.leave(*event);
 }
 
 void DBEdit::mouseReleaseEvent(QMouseEvent *event)
@@ -533,15 +481,15 @@ void DBEdit::mouseReleaseEvent(QMouseEvent *event)
                 applyMasked([this, &line] { return maskedTyping(line, true); });
             } else if (!pasted.isEmpty()) {
                 refuseUnstorable(field(), pasted);
-                beginChange();
+                session_.begin();
                 insert(pasted);
-                modified_ = true;
+                session_.markModified();
             }
         });
         return;
     }
     QLineEdit::mouseReleaseEvent(event);
-    if (masked() && inEdit_ && editable() && !hasSelectedText() && cursorPosition() > entryEnd())
+    if (masked() && session_.inEdit() && editable() && !hasSelectedText() && cursorPosition() > entryEnd())
         setCursorPosition(entryEnd());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/EditMask.h"
+#include "platform/ui/EditSession.h"
 #include "platform/ui/FieldLink.h"
 #include "platform/ui/TextKeys.h"
 
@@ -54,7 +55,7 @@ public:
     std::function<void(QChar &)> onKeyPress;
 
     // The user changed the text and it is not stored yet.
-    bool isFieldModified() const { return modified_; }
+    bool isFieldModified() const { return session_.modified(); }
 
     // The alignment the window gives the edit, kept whatever value it shows;
     // without one the edit takes its field's (numbers to the right).
@@ -77,13 +78,10 @@ private:
         int cursor = 0;
     };
 
-    void dataEvent(db::DataEvent event, db::Field *changed);
     bool editable() const;
     bool masked() const;
     const db::EditMask &mask() const;
     void showField();
-    // Puts the data set into edit mode; throws the rules' refusal.
-    void beginChange();
     void handleKey(QKeyEvent *event);
     void typeText(const QString &typed, QKeyEvent *event);
     void performTextKey(TextKey key, QKeyEvent *event);
@@ -96,17 +94,15 @@ private:
     QString maskedText() const;
     int entryEnd() const;
 
-    // Stores the text in the field; throws a refusal, leaving the text.
-    void store();
-    void refuseEntry(int missing);
+    // The text to store; refuses a masked entry left incomplete.
+    QString storedText();
     void abandon();
-    void returnAfterRefusal();
+    // The cursor after a refusal: on the missing position, or all selected.
+    void reselect();
 
     FieldLink link_;
+    EditSession session_;
     mutable db::EditMask mask_;
-    bool modified_ = false;
-    bool inEdit_ = false;
-    bool storing_ = false;
     int refusedAt_ = -1; // the missing position of a refused masked entry
     std::optional<Qt::Alignment> ownAlignment_;
 };

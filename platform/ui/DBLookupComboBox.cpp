@@ -102,6 +102,9 @@ void DBLookupComboBox::setListFields(const QStringList &fields)
 
 void DBLookupComboBox::ListLink::dataEvent(db::DataEvent event, db::Field *)
 {
+    // Of several kinds told together, the last shows the list once.
+    if (const db::DataSet *list = owner_.listDataSet(); list && list->moreNotificationsFollow())
+        return;
     switch (event) {
     case db::DataEvent::ActiveChanged:
     case db::DataEvent::RecordChanged:
@@ -124,7 +127,9 @@ void DBLookupComboBox::dataEvent(db::DataEvent event, db::Field *changed)
     case db::DataEvent::StateChanged:
     case db::DataEvent::Scrolled:
     case db::DataEvent::RecordChanged:
-        showRecord();
+        // Of several kinds told together, the last shows the record once.
+        if (const db::DataSet *ds = link_.dataSet(); !ds || !ds->moreNotificationsFollow())
+            showRecord();
         break;
     case db::DataEvent::FieldChanged: {
         const db::Field *shown = field();

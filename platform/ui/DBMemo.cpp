@@ -19,13 +19,15 @@
 namespace ui {
 
 DBMemo::DBMemo(QWidget *parent)
-    : QPlainTextEdit(parent), link_([this](db::DataEvent event, db::Field *changed) { dataEvent(event, changed); })
+    : QPlainTextEdit(parent),
+      link_([this](db::DataEvent event, db::Field *changed) { session_.dataEvent(event, changed); }),
+      session_(*this, link_, {[this] { showField(); }, [this] { return toPlainText(); }, [this] { selectAll(); }, {}})
 {
     setTabChangesFocus(true);
     setAcceptDrops(false); // a drop would change the text without entering edit mode
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing_)
-            modified_ = true;
+            session_.markModified();
     });
     showField();
 }
@@ -34,7 +36,7 @@ DBMemo::~DBMemo() = default;
 
 void DBMemo::bind(db::DataSource *source, const QString &fieldName) { link_.bind(source, fieldName); }
 
-db::Field *DBMemo::field() const { return link_.active() ? link_.field() : nullptr; }
+db::Field *DBMemo::field() const { return session_.field(); }
 
 int DBMemo::maxLength() const
 {
@@ -44,27 +46,12 @@ int DBMemo::maxLength() const
 
 bool DBMemo::editable() const { return !isReadOnly() && link_.canModify(); }
 
-void DBMemo::dataEvent(db::DataEvent event, db::Field *changed)
-{
-    switch (textEventAction(event, changed, field(), modified_, storing_)) {
-    case TextEventAction::Show:
-        showField();
-        break;
-    case TextEventAction::Store:
-        store();
-        showField();
-        break;
-    case TextEventAction::None:
-        break;
-    }
-}
-
 void DBMemo::showField()
 {
     const db::Field *f = field();
     QString shown;
     if (f)
-        shown = inEdit_ && editable() ? f->editText() : f->displayText();
+        shown = session_.inEdit() && editable() ? f->editText() : f->displayText();
     if (toPlainText() == shown)
         return;
     const bool wasShowing = showing_;
@@ -91,9 +78,7 @@ void DBMemo::keyPressEvent(QKeyEvent *event)
 void DBMemo::handleKey(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        const bool hadChange = modified_;
-        abandon();
-        event->setAccepted(hadChange);
+        event->setAccepted(session_.abandon());
         return;
     }
     TextKey key = classifyKey(event);
@@ -125,7 +110,7 @@ void DBMemo::handleKey(QKeyEvent *event)
         return;
     }
     chars.truncate(room());
-    link_.edit();
+    session_.begin();
     if (chars == QLatin1String("\n")) {
         QPlainTextEdit::keyPressEvent(event);
     } else {
@@ -168,7 +153,7 @@ void DBMemo::performTextKey(TextKey key, QKeyEvent *event)
     // A paste enters edit mode where it inserts, so that only text that fits
     // counts (insertFromMimeData).
     if (key != TextKey::Paste)
-        link_.edit();
+        session_.begin();
     if (event) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -200,7 +185,7 @@ void DBMemo::insertFromMimeData(const QMimeData *source)
             return;
         }
         refuseUnstorable(field(), text);
-        link_.edit();
+        session_.begin();
         textCursor().insertText(text);
         ensureCursorVisible();
     });
@@ -217,57 +202,23 @@ void DBMemo::inputMethodEvent(QInputMethodEvent *event)
         chars.truncate(std::min(room(), static_cast<int>(chars.size())));
         refuseUnstorable(field(), chars);
         if (!chars.isEmpty())
-            link_.edit();
+            session_.begin();
         QInputMethodEvent typed(event->preeditString(), event->attributes());
         typed.setCommitString(chars, event->replacementStart(), event->replacementLength());
         QPlainTextEdit::inputMethodEvent(&typed);
     });
 }
 
-void DBMemo::store()
-{
-    db::Field *f = field();
-    if (!f || !modified_)
-        return;
-    storing_ = true;
-    const auto stored = qScopeGuard([this] { storing_ = false; });
-    link_.edit();
-    f->setText(toPlainText());
-    modified_ = false;
-}
-
-void DBMemo::abandon()
-{
-    modified_ = false;
-    showField();
-}
-
 void DBMemo::focusInEvent(QFocusEvent *event)
 {
-    if (!inEdit_) {
-        inEdit_ = true;
-        if (!modified_)
-            showField();
-    }
+    session_.enter();
     QPlainTextEdit::focusInEvent(event);
 }
 
 void DBMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    if (!inEdit_)
-        return;
-    if (guard([this] { store(); })) {
-        inEdit_ = false;
-        showField();
-    } else {
-        if (QWidget *top = window(); top && !top->isActiveWindow())
-            top->activateWindow();
-        setFocus(Qt::OtherFocusReason);
-        selectAll();
-    }
+    session_.leave(*event);
 }
 
 void DBMemo::contextMenuEvent(QContextMenuEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/EditSession.h"
 #include "platform/ui/FieldLink.h"
 #include "platform/ui/TextKeys.h"
 
@@ -40,7 +41,7 @@ public:
     std::function<void(QChar &)> onKeyPress;
 
     // The user changed the text and it is not stored yet.
-    bool isFieldModified() const { return modified_; }
+    bool isFieldModified() const { return session_.modified(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -52,7 +53,6 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    void dataEvent(db::DataEvent event, db::Field *changed);
     bool editable() const;
     void showField();
     void handleKey(QKeyEvent *event);
@@ -60,13 +60,9 @@ private:
     int room() const;
     bool wouldChange(TextKey key) const;
     void performTextKey(TextKey key, QKeyEvent *event);
-    void store();
-    void abandon();
 
     FieldLink link_;
-    bool modified_ = false;
-    bool inEdit_ = false;
-    bool storing_ = false;
+    EditSession session_;
     bool showing_ = false;
 };
 

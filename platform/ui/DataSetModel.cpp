@@ -239,6 +239,11 @@ void DataSetModel::followRows()
 
 void DataSetModel::dataEvent(db::DataEvent event)
 {
+    // Kinds of change told together (an insert, a delete): the last one
+    // brings the rows up to date for all, so the view repaints once.
+    const db::DataSet *ds = dataSet();
+    if (event != db::DataEvent::ActiveChanged && ds && ds->moreNotificationsFollow())
+        return;
     following_ = true;
     const auto done = qScopeGuard([this] { following_ = false; });
     switch (event) {

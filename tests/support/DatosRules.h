@@ -12,6 +12,19 @@
 
 namespace testing {
 
+// Refusals of the data module's rules that several suites provoke.
+inline const QString kEnviada =
+    QStringLiteral("No es posible modificar los registros de una instalacion enviada");
+inline const QString kExpedienteVacio = QStringLiteral("El Expediente debe tener un valor");
+inline const QString kDuplicado = QStringLiteral("ERROR: El número de expediente está duplicado");
+inline const QString kColumnaRepetida =
+    QStringLiteral("Este número de columna ya existe en esta instalación");
+
+inline db::Field &field(db::DataSet &dataSet, const QString &name) { return dataSet.fieldByName(name); }
+
+// The key of the current record.
+inline int currentId(db::DataSet &dataSet) { return dataSet.fieldByName(QStringLiteral("ID")).asInteger(); }
+
 // The text of the refusal the operation raised; empty when it went through.
 template <typename Operation>
 QString refusal(Operation &&operation)
