@@ -41,14 +41,20 @@ private slots:
         prepare(f);
         const int id = f.datos->DSinstalacion.fieldByName(u"ID"_s).asInteger();
         ModalAnswerer answerer;
+        bool options = false, previewChosen = false;
+        QString noteWhileAsking;
         answerer.then([&](QWidget *modal) {
-            QVERIFY(qobject_cast<report::OutputOptionsDialog *>(modal));
-            QVERIFY(modal->findChild<QRadioButton *>(u"previewRadio"_s)->isChecked());
-            QCOMPARE(storedNote(f, id), u"NOTA PENDIENTE"_s);
+            options = qobject_cast<report::OutputOptionsDialog *>(modal);
+            if (auto *preview = modal->findChild<QRadioButton *>(u"previewRadio"_s))
+                previewChosen = preview->isChecked();
+            noteWhileAsking = storedNote(f, id);
             ModalAnswerer::pressButton(modal, u"Cancelar"_s);
         });
         f.control<QToolButton>(u"Imprimir"_s)->click();
         QVERIFY(answerer.allAnswered());
+        QVERIFY(options);
+        QVERIFY(previewChosen);
+        QCOMPARE(noteWhileAsking, u"NOTA PENDIENTE"_s);
         QCOMPARE(f.datos->DSinstalacion.fieldByName(u"ID"_s).asInteger(), id);
         QVERIFY(f.datos->DSinstalacion.recordCount() > 1);
     }
@@ -59,13 +65,18 @@ private slots:
         prepare(f);
         const int id = f.datos->DSinstalacion.fieldByName(u"ID"_s).asInteger();
         ModalAnswerer answerer;
+        bool confirmation = false;
+        QString noteWhileAsking;
         answerer.then([&](QWidget *modal) {
-            QVERIFY(qobject_cast<TFconfirmacion *>(modal));
-            QCOMPARE(storedNote(f, id), u"NOTA PENDIENTE"_s);
+            confirmation = qobject_cast<TFconfirmacion *>(modal);
+            noteWhileAsking = storedNote(f, id);
+            f.screenshot(u"main-email-confirmacion"_s);
             ModalAnswerer::pressButton(modal, u"&No"_s);
         });
         f.control<QToolButton>(u"email"_s)->click();
         QVERIFY(answerer.allAnswered());
+        QVERIFY(confirmation);
+        QCOMPARE(noteWhileAsking, u"NOTA PENDIENTE"_s);
         QVERIFY(QDir(impresos_.path()).isEmpty());
         QCOMPARE(f.datos->DSinstalacion.fieldByName(u"ID"_s).asInteger(), id);
     }

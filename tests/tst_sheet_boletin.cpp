@@ -171,19 +171,27 @@ private slots:
         standOn(1);
         Session session(f_->database.path());
         const QString expediente = d().DSinstalacionEXPEDIENTE->asString();
-        QString asked, manager;
+        QString title, asked, manager;
+        int rowsWhileAsking = 0;
+        QWidget *focused = nullptr;
+        TFconfirmacion *window = nullptr;
         mail([&](QWidget *modal) {
-            auto *window = qobject_cast<TFconfirmacion *>(modal);
-            QVERIFY(window);
-            QCOMPARE(window->windowTitle(), u"Confirmación"_s);
+            window = qobject_cast<TFconfirmacion *>(modal);
+            title = modal->windowTitle();
             // The window shows the installation while the list holds it alone.
-            QCOMPARE(d().DSinstalacion.recordCount(), 1);
-            asked = window->DBText1->text();
-            manager = window->DBText2->text();
-            QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
-            window->grab().save(outputFolder() + u"/sheet-confirmacion.png"_s);
+            rowsWhileAsking = d().DSinstalacion.recordCount();
+            if (window) {
+                asked = window->DBText1->text();
+                manager = window->DBText2->text();
+                focused = window->focusWidget();
+                window->grab().save(outputFolder() + u"/sheet-confirmacion.png"_s);
+            }
             pressSi(modal);
         });
+        QVERIFY(window);
+        QCOMPARE(title, u"Confirmación"_s);
+        QCOMPARE(rowsWhileAsking, 1);
+        QCOMPARE(focused, window->BitBtn1);
         QCOMPARE(asked, expediente);
         QCOMPARE(manager, testing::stored(session, u"select NOMBRE from GESTORES g join INSTALACION i on i.GESTOR = g.ID where i.ID = 1"_s).toString());
         QCOMPARE(windows_->failures, QStringList());
@@ -307,13 +315,13 @@ private slots:
 
     void longDerivationTableRunsOntoTheNextPage()
     {
-        standOn(2);
+        standOn(4);
         Session session(f_->database.path());
         for (int i = 1; i <= 40; ++i)
             db::executeSql(*session.transaction,
                            u"insert into INSTALACION_DERIVACIONES (ID, INSTALACION, TIPO_SUMINISTRO, ESCALERA, PLANTA, PUERTA, "
                            "N_COLUMNA, N_CELDA, SECCION_FUERZA, SECCION_NEUTRO, SECCION_TIERRA, OBSERVACIONES) values "
-                           "(gen_id(INSTALACION_DERIVACION, 1), 2, 1, 'E', :P, :D, 'C9', :C, 10, 10, 10, :O)"_s,
+                           "(gen_id(INSTALACION_DERIVACION, 1), 4, 1, 'E', :P, :D, 'C9', :C, 10, 10, 10, :O)"_s,
                            {{u"P"_s, u"P%1"_s.arg(i)}, {u"D"_s, u"PTA%1"_s.arg(i)}, {u"C"_s, QString::number(100 + i)},
                             {u"O"_s, i % 7 == 0 ? u"VIVIENDA CON UNA OBSERVACIÓN LARGA QUE OCUPA MÁS DE UNA LÍNEA EN LA TABLA"_s : QString()}});
         session.transaction->commit();
@@ -334,7 +342,7 @@ private slots:
             withTitles += page.contains(u"DERIVACIONES INDIVIDUALES"_s) ? 1 : 0;
         QVERIFY(withTitles >= 2);
         QVERIFY(pages.value(1).contains(expediente)); // the header on every page
-        checkRestored(2);
+        checkRestored(4);
     }
 
     void printModePreselectsThePreview()
@@ -343,27 +351,37 @@ private slots:
         const QVariant before = fecha();
         int previewPages = 0;
         ModalAnswerer answerer;
+        QString dialogTitle, previewTitle;
+        bool previewChosen = false, othersOffered = false;
+        int rowsWhileAsking = 0;
         answerer.then([&](QWidget *modal) {
-            auto *dialog = qobject_cast<report::OutputOptionsDialog *>(modal);
-            QVERIFY(dialog);
-            QCOMPARE(dialog->windowTitle(), u"Output Options"_s);
-            QVERIFY(dialog->findChild<QRadioButton *>(u"previewRadio"_s)->isChecked());
-            QVERIFY(dialog->findChild<QRadioButton *>(u"printerRadio"_s)->isEnabled());
-            QVERIFY(dialog->findChild<QRadioButton *>(u"fileRadio"_s)->isEnabled());
-            QCOMPARE(d().DSinstalacion.recordCount(), 1);
+            dialogTitle = modal->windowTitle();
+            if (qobject_cast<report::OutputOptionsDialog *>(modal)) {
+                previewChosen = modal->findChild<QRadioButton *>(u"previewRadio"_s)->isChecked();
+                othersOffered = modal->findChild<QRadioButton *>(u"printerRadio"_s)->isEnabled() &&
+                                modal->findChild<QRadioButton *>(u"fileRadio"_s)->isEnabled();
+                modal->grab().save(outputFolder() + u"/sheet-output-options.png"_s);
+            }
+            rowsWhileAsking = d().DSinstalacion.recordCount();
             ModalAnswerer::pressButton(modal, u"Aceptar"_s);
         });
         answerer.then([&](QWidget *modal) {
-            auto *preview = qobject_cast<report::PreviewWindow *>(modal);
-            QVERIFY(preview);
-            QCOMPARE(preview->windowTitle(), u"Report Preview"_s);
-            const QString label = preview->findChild<QLabel *>(u"pageLabel"_s)->text();
-            previewPages = label.section(u' ', -1).toInt();
-            preview->grab().save(outputFolder() + u"/sheet-preview.png"_s);
-            preview->findChild<QToolButton *>(u"closeButton"_s)->click();
+            previewTitle = modal->windowTitle();
+            if (auto *label = modal->findChild<QLabel *>(u"pageLabel"_s))
+                previewPages = label->text().section(u' ', -1).toInt();
+            modal->grab().save(outputFolder() + u"/sheet-preview.png"_s);
+            if (auto *close = modal->findChild<QToolButton *>(u"closeButton"_s))
+                close->click();
+            else
+                modal->close();
         });
         d().ImprimirBoletin(u"impreso"_s);
         QVERIFY(answerer.allAnswered());
+        QCOMPARE(dialogTitle, u"Output Options"_s);
+        QVERIFY(previewChosen);
+        QVERIFY(othersOffered);
+        QCOMPARE(rowsWhileAsking, 1);
+        QCOMPARE(previewTitle, u"Report Preview"_s);
         QVERIFY(previewPages >= 1);
         QCOMPARE(fecha(), before);
         QVERIFY(windows_->failures.isEmpty());
@@ -389,12 +407,14 @@ private slots:
         // Print mode sets only the destination and the dialog; the PDF
         // settings stay for the dialog's file choice.
         ModalAnswerer answerer;
+        bool previewChosen = false;
         answerer.then([&](QWidget *modal) {
-            QVERIFY(modal->findChild<QRadioButton *>(u"previewRadio"_s)->isChecked());
+            previewChosen = modal->findChild<QRadioButton *>(u"previewRadio"_s)->isChecked();
             ModalAnswerer::pressButton(modal, u"Cancelar"_s);
         });
         d().ImprimirBoletin(u"impreso"_s);
         QVERIFY(answerer.allAnswered());
+        QVERIFY(previewChosen);
         QCOMPARE(d().RvSystem1.renderer, &d().RvRenderPDF1);
         QCOMPARE(d().RvSystem1.outputFileName, pdfOf(d().DSinstalacionEXPEDIENTE->asString()));
     }
@@ -536,16 +556,16 @@ private slots:
 
     void expedienteThatWouldLeaveTheFolderIsRefused()
     {
-        standOn(2);
+        standOn(1);
         Session session(f_->database.path());
-        db::executeSql(*session.transaction, u"update INSTALACION set EXPEDIENTE = '../../fuera' where ID = 2"_s);
+        db::executeSql(*session.transaction, u"update INSTALACION set EXPEDIENTE = '../../fuera' where ID = 1"_s);
         session.transaction->commit();
         mail(pressSi);
         QCOMPARE(windows_->failures.size(), 1);
         QVERIFY2(windows_->failures.first().contains(u"../../fuera"_s), qPrintable(windows_->failures.first()));
         QVERIFY(!QFile::exists(dir_->filePath(u"fuera.pdf"_s)));
         QVERIFY(!QFile::exists(dir_->filePath(u"Expfuera.pdf"_s)));
-        checkRestored(2);
+        checkRestored(1);
     }
 };
 
