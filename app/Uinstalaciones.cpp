@@ -11,8 +11,10 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/WindowKit.h"
+#include "sheet/SheetWindowsOnScreen.h"
 #include "windows/Uacercade.h"
 #include "windows/Uarmarios.h"
+#include "windows/Ubinstalacion.h"
 #include "windows/Uderivaciones.h"
 #include "windows/Ventanas.h"
 
@@ -205,6 +207,8 @@ void TFinstalacion::FormCreate()
 void TFinstalacion::bindData(TDatos &datos)
 {
     datos_ = &datos;
+    sheetWindows_ = std::make_unique<SheetWindowsOnScreen>(datos);
+    datos.useSheetWindows(*sheetWindows_);
     for (const auto &enlace : enlaces_)
         enlace(datos);
 }
@@ -312,22 +316,37 @@ void TFinstalacion::DBLookupComboBox1KeyDown(ui::DBLookupComboBox *list, QKeyEve
         list->clearKey();
 }
 
+// The search: the stored state listed (a refused pending change stops
+// here), the list read again under the filter the user left and placed on
+// this installation, and the one chosen made current.
 void TFinstalacion::SpeedButton2Click()
 {
-    if (datos_)
-        datos_->GrabarPendientes();
+    if (!datos_)
+        return;
+    TDatos &datos = *datos_;
+    datos.GrabarPendientes();
+    auto *busqueda = qobject_cast<TFbinstalacion *>(ui::windowByName(
+        QLatin1String(ventanas::kBinstalacion), [&datos] { return new TFbinstalacion(datos); }));
+    busqueda->RefrescarLista();
+    busqueda->Posicionar(datos.DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger());
+    if (ui::showModal(busqueda) == QDialog::Accepted)
+        datos.DSinstalacion.locate(QStringLiteral("ID"), busqueda->IdSeleccionado());
 }
 
 void TFinstalacion::ImprimirClick()
 {
-    if (datos_)
-        datos_->GrabarPendientes();
+    if (!datos_)
+        return;
+    datos_->GrabarPendientes();
+    datos_->ImprimirBoletin(QStringLiteral("impreso"));
 }
 
 void TFinstalacion::emailClick()
 {
-    if (datos_)
-        datos_->GrabarPendientes();
+    if (!datos_)
+        return;
+    datos_->GrabarPendientes();
+    datos_->ImprimirBoletin(QStringLiteral("email"));
 }
 
 // The about box destroys itself on closing: each opening is a new one.

@@ -11,6 +11,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBText.h"
+#include "sheet/SheetWindowsOnScreen.h"
 #include "sheet/Uconfirmacion.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,19 +58,32 @@ void savePages(const QString &pdf, const QString &stem)
     QCOMPARE(process.exitCode(), 0);
 }
 
-// The windows the routine opens: the real confirmation window; failures and
-// sendings are recorded (the e-mail window has its own suite).
-class SheetWindowsUnderTest : public SheetWindows {
+// The windows the routine opens, the real ones: the confirmation window is
+// answered by each test, each Ferror is read and closed as a user would.
+// Only the sending is recorded (the e-mail window has its own suite).
+class SheetWindowsUnderTest : public SheetWindowsOnScreen {
 public:
-    explicit SheetWindowsUnderTest(TDatos &datos) : datos_(datos) {}
+    using SheetWindowsOnScreen::SheetWindowsOnScreen;
 
-    bool confirmSending() override
+    void showFailure(const QString &message) override
     {
-        auto *window = ui::windowByName<TFconfirmacion>(u"Fconfirmacion"_s);
-        window->bindData(&datos_.Sinstalacion);
-        return ui::showModal(window) == TFconfirmacion::Si;
+        ModalAnswerer answerer;
+        answerer.then([this](QWidget *modal) {
+            if (failures.isEmpty())
+                modal->grab().save(outputFolder() + u"/sheet-error.png"_s);
+            const auto *box = modal->findChild<QPlainTextEdit *>(u"error"_s);
+            failures.append(modal->objectName() == u"Ferror"_s && modal->windowTitle() == u"ERROR"_s && box
+                                ? box->toPlainText()
+                                : u"(not Ferror) "_s + modal->objectName());
+            ModalAnswerer::pressButton(modal, u"&Cerrar"_s);
+        });
+        SheetWindowsOnScreen::showFailure(message);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Each Ferror lives for one use.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == u"Ferror"_s)
+                failures.append(u"Ferror left behind"_s);
     }
-    void showFailure(const QString &message) override { failures.append(message); }
     void sendSheet(TDatos &datos, const QString &impresos) override
     {
         // What the e-mail window relies on: the data set on the installation,
@@ -81,9 +96,6 @@ public:
     QStringList failures;
     QStringList sendings;
     bool fileExistedWhenSent = false;
-
-private:
-    TDatos &datos_;
 };
 
 int allRows(db::DataSet &dataSet)

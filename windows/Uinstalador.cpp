@@ -59,6 +59,9 @@ TFinstalador::TFinstalador(TDatos &datos, QWidget *parent)
     DBEdit5 = place<DBEdit>(GroupBox2, {"DBEdit5", "e-mail:", 10, 30, 300, "CORREO"}, encima, &campos);
     DBEdit6 =
         place<DBEdit>(GroupBox2, {"DBEdit6", "Servidor (SMTP):", 10, 70, 300, "SMTP_SERVIDOR"}, encima, &campos);
+    // Today's providers take mail on 587 or 465 only: the port follows the name.
+    DBEdit6->setToolTip(QStringLiteral("Nombre del servidor (puerto 25), o nombre:puerto: 587 con STARTTLS "
+                                       "obligatorio, 465 con TLS desde el principio"));
     DBCheckBox1 = new ui::DBCheckBox(QStringLiteral("Requiere autenficación"), GroupBox2);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setValueChecked(QStringLiteral("S"));

@@ -7,4 +7,5 @@ inline constexpr const char *kDerivaciones = "Fderivaciones";
 inline constexpr const char *kInstalador = "Finstalador";
 inline constexpr const char *kGestor = "Fgestor";
 inline constexpr const char *kAcercade = "Facercade";
+inline constexpr const char *kBinstalacion = "Fbinstalacion";
 } // namespace ventanas

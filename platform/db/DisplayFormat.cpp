@@ -373,6 +373,17 @@ QString formatDateTime(const QDateTime &dateTime, const QString &format)
     return formatMoment(dateTime.date(), time, format);
 }
 
+QDateTime parseDateTime(const QString &text)
+{
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    for (const char *format : {"d/M/yyyy", "d/M/yy", "d/M/yyyy H:mm:ss", "d/M/yyyy H:mm"}) {
+        const QDateTime when = spanish.toDateTime(text, QString::fromLatin1(format));
+        if (when.isValid())
+            return when;
+    }
+    return {};
+}
+
 bool parseNumber(const QString &text, double *out)
 {
     const QString t = text.trimmed();

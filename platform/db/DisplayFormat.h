@@ -45,4 +45,10 @@ QString formatDateTime(const QDateTime &dateTime, const QString &format = {});
 // anything else, empty text and overflow included; *out is then untouched.
 bool parseNumber(const QString &text, double *out);
 
+// A date, or a date and time, as a Spanish user types it: day/month/year
+// ("d/M/yyyy", "d/M/yy"), optionally followed by "H:mm:ss" or "H:mm". A day
+// its month lacks ("31/04/2026", "29/02/2027") makes no date. Invalid for
+// anything else.
+QDateTime parseDateTime(const QString &text);
+
 } // namespace db

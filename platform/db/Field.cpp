@@ -8,7 +8,6 @@
 #include "platform/db/Win1252.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 namespace db {
 
@@ -20,17 +19,6 @@ const QString kInvalidFloat = QStringLiteral("'%1' no es un valor de coma flotan
 const QString kInvalidDate = QStringLiteral("'%1' no es una fecha válida");
 const QString kInvalidDateTime = QStringLiteral("'%1' no es una fecha y hora válida");
 const QString kReadOnly = QStringLiteral("El campo '%1' no se puede modificar");
-
-QDateTime parseDateTime(const QString &text)
-{
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    for (const char *format : {"d/M/yyyy", "d/M/yy", "d/M/yyyy H:mm:ss", "d/M/yyyy H:mm"}) {
-        const QDateTime when = spanish.toDateTime(text, QString::fromLatin1(format));
-        if (when.isValid())
-            return when;
-    }
-    return {};
-}
 
 } // namespace
 

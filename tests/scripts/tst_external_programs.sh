@@ -29,6 +29,9 @@ programs=(
   # tests of the report engine: PDFs read back; the print queue
   pdftotext pdfinfo pdfimages ipptool cupsd lpstat lpadmin cupsenable cupsaccept getent cut
   /usr/lib/cups/backend/cups-pdf
+  # the tests' SMTP server: tests/peers/smtp_peer.py imports aiosmtpd (whose
+  # package also carries this command) and makes its certificates with openssl
+  aiosmtpd openssl
 )
 
 passed=0 failed=0

@@ -1,0 +1,287 @@
+#include "platform/mail/SmtpClient.h"
+
+#include "platform/Error.h"
+
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QSslConfiguration>
+#include <QTimer>
+
+namespace mail {
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("No hay conexión con el servidor de correo");
+const QString kCannotConnect = QStringLiteral("No se ha podido conectar con %1, puerto %2: %3");
+const QString kConnectTimeout =
+    QStringLiteral("El servidor de correo %1 no ha aceptado la conexión en el puerto %2 en %3 segundos");
+const QString kNoAnswer = QStringLiteral("El servidor de correo no ha respondido en %1 segundos");
+const QString kClosed = QStringLiteral("El servidor de correo ha cerrado la conexión");
+const QString kRefused = QStringLiteral("El servidor de correo ha rechazado %1: %2");
+const QString kNoStartTls = QStringLiteral(
+    "El servidor de correo no ofrece STARTTLS, necesario en el puerto %1; no se ha enviado nada");
+const QString kCertificate = QStringLiteral(
+    "El certificado del servidor de correo %1 no es de confianza (%2); no se ha enviado la contraseña ni el mensaje");
+const QString kNoRecipient = QStringLiteral("El mensaje no tiene dirección de destinatario");
+const QString kTlsFailed = QStringLiteral("No se ha podido cifrar la conexión con el servidor de correo: %1");
+
+int seconds(int ms) { return (ms + 999) / 1000; }
+
+} // namespace
+
+SmtpClient::SmtpClient(QObject *parent) : QObject(parent), limits_(limits()) {}
+
+SmtpClient::~SmtpClient() { socket_.abort(); }
+
+void SmtpClient::fail(const QString &message) { throw platform::Error(message); }
+
+QString SmtpClient::socketFailure() const
+{
+    const QList<QSslError> errors = socket_.sslHandshakeErrors();
+    if (!errors.isEmpty()) {
+        QStringList reasons;
+        for (const QSslError &error : errors)
+            reasons.append(error.errorString());
+        return kCertificate.arg(endpoint_.host, reasons.join(QStringLiteral("; ")));
+    }
+    if (socket_.error() == QAbstractSocket::RemoteHostClosedError)
+        return kClosed;
+    return socket_.errorString();
+}
+
+bool SmtpClient::waitFor(const std::function<bool()> &done, int waitMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool expired = false;
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        expired = true;
+        loop.quit();
+    });
+    connect(&socket_, &QSslSocket::readyRead, &loop, &QEventLoop::quit);
+    connect(&socket_, &QSslSocket::connected, &loop, &QEventLoop::quit);
+    connect(&socket_, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+    connect(&socket_, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(&socket_, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start(waitMs);
+    while (!done()) {
+        if (expired)
+            return false;
+        loop.exec();
+    }
+    return true;
+}
+
+Reply SmtpClient::waitReply(int waitMs)
+{
+    inOrder_ = false;
+    std::optional<Reply> reply;
+    const bool arrived = waitFor(
+        [&] {
+            reader_.feed(socket_.readAll());
+            reply = reader_.next();
+            if (reply)
+                return true;
+            if (socket_.state() != QAbstractSocket::ConnectedState)
+                fail(socketFailure());
+            return false;
+        },
+        waitMs);
+    if (!arrived)
+        fail(kNoAnswer.arg(seconds(waitMs)));
+    inOrder_ = true;
+    return *reply;
+}
+
+Reply SmtpClient::command(const QByteArray &line, int waitMs)
+{
+    socket_.write(line + "\r\n");
+    return waitReply(waitMs < 0 ? limits_.replyMs : waitMs);
+}
+
+Reply SmtpClient::expect(const QByteArray &line, const QString &name, int code, int waitMs)
+{
+    const Reply reply = command(line, waitMs);
+    if (reply.code != code)
+        fail(kRefused.arg(name, reply.text()));
+    return reply;
+}
+
+void SmtpClient::open(const Endpoint &endpoint)
+{
+    endpoint_ = endpoint;
+    open_ = false;
+    inOrder_ = false;
+    openFailure_.clear();
+    reader_.clear();
+    try {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(limits_.extraAuthorities);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        socket_.setSslConfiguration(tls);
+        socket_.setPeerVerifyName(endpoint.host);
+
+        if (endpoint.tls == Tls::Implicit)
+            socket_.connectToHostEncrypted(endpoint.host, endpoint.port);
+        else
+            socket_.connectToHost(endpoint.host, endpoint.port);
+        const bool connected = waitFor(
+            [&] {
+                if (socket_.state() == QAbstractSocket::UnconnectedState)
+                    fail(kCannotConnect.arg(endpoint.host).arg(endpoint.port).arg(socketFailure()));
+                return endpoint.tls == Tls::Implicit ? socket_.isEncrypted()
+                                                      : socket_.state() == QAbstractSocket::ConnectedState;
+            },
+            limits_.connectMs);
+        if (!connected)
+            fail(kConnectTimeout.arg(endpoint.host).arg(endpoint.port).arg(seconds(limits_.connectMs)));
+
+        const Reply greeting = waitReply(limits_.replyMs);
+        if (greeting.code != 220)
+            fail(kRefused.arg(QStringLiteral("la conexión"), greeting.text()));
+        greet();
+        const bool offered = extensions_.contains(QStringLiteral("STARTTLS"));
+        if (!socket_.isEncrypted() && endpoint.tls == Tls::Required && !offered)
+            fail(kNoStartTls.arg(endpoint.port));
+        if (!socket_.isEncrypted() && offered) {
+            startTls();
+            greet();
+        }
+        open_ = true;
+    } catch (const platform::Error &error) {
+        openFailure_ = error.message();
+        close();
+        throw;
+    }
+}
+
+void SmtpClient::greet()
+{
+    QString name = QHostInfo::localHostName();
+    if (name.isEmpty())
+        name = QStringLiteral("localhost");
+    const QByteArray domain = name.toUtf8();
+    Reply reply = command("EHLO " + domain);
+    extensions_.clear();
+    if (reply.code == 250) {
+        for (qsizetype i = 1; i < reply.lines.size(); ++i)
+            extensions_.append(reply.lines[i].mid(4).trimmed().toUpper());
+        return;
+    }
+    reply = command("HELO " + domain);
+    if (reply.code != 250)
+        fail(kRefused.arg(QStringLiteral("HELO"), reply.text()));
+}
+
+void SmtpClient::startTls()
+{
+    expect("STARTTLS", QStringLiteral("STARTTLS"), 220);
+    // Whatever was learnt in clear is forgotten (RFC 3207, 4.2).
+    reader_.clear();
+    inOrder_ = false;
+    socket_.startClientEncryption();
+    const bool done = waitFor(
+        [&] {
+            if (socket_.state() != QAbstractSocket::ConnectedState || !socket_.sslHandshakeErrors().isEmpty())
+                fail(socket_.sslHandshakeErrors().isEmpty() ? kTlsFailed.arg(socketFailure()) : socketFailure());
+            return socket_.isEncrypted();
+        },
+        limits_.replyMs);
+    if (!done)
+        fail(kNoAnswer.arg(seconds(limits_.replyMs)));
+}
+
+bool SmtpClient::offersAuth(const QString &mechanism) const
+{
+    for (const QString &extension : extensions_) {
+        if (!extension.startsWith(QLatin1String("AUTH")) || extension.size() < 5)
+            continue;
+        const QChar separator = extension.at(4);
+        if (separator != QLatin1Char(' ') && separator != QLatin1Char('='))
+            continue;
+        if (extension.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(mechanism.toUpper()))
+            return true;
+    }
+    return false;
+}
+
+bool SmtpClient::login(const QString &user, const std::function<QString()> &password)
+{
+    if (!open_)
+        fail(openFailure_.isEmpty() ? kNotConnected : kNotConnected + QStringLiteral(": ") + openFailure_);
+    if (!offersAuth(QStringLiteral("LOGIN")))
+        return false;
+    const QString name = QStringLiteral("AUTH LOGIN");
+    expect("AUTH LOGIN", name, 334);
+    expect(user.toUtf8().toBase64(), name, 334);
+    QByteArray secret = password().toUtf8().toBase64();
+    const Reply reply = command(secret);
+    secret.fill('\0');
+    if (reply.code != 235)
+        fail(kRefused.arg(name, reply.text()));
+    return true;
+}
+
+void SmtpClient::send(const QString &from, const QString &to, const QByteArray &message)
+{
+    if (!open_)
+        fail(openFailure_.isEmpty() ? kNotConnected : kNotConnected + QStringLiteral(": ") + openFailure_);
+    // Some servers take "RCPT TO:<>"; a message to nobody is no sending.
+    if (to.isEmpty())
+        fail(kNoRecipient);
+    expect("RSET", QStringLiteral("RSET"), 250);
+    expect("MAIL FROM:<" + from.toUtf8() + '>', QStringLiteral("MAIL FROM"), 250);
+    const Reply recipient = command("RCPT TO:<" + to.toUtf8() + '>');
+    if (recipient.code != 250 && recipient.code != 251)
+        fail(kRefused.arg(QStringLiteral("RCPT TO"), recipient.text()));
+    expect("DATA", QStringLiteral("DATA"), 354);
+    socket_.write(dataBlock(message));
+    const Reply accepted = waitReply(limits_.dataEndMs);
+    if (accepted.code != 250)
+        fail(kRefused.arg(QStringLiteral("el mensaje"), accepted.text()));
+}
+
+void SmtpClient::close()
+{
+    if (inOrder_ && socket_.state() == QAbstractSocket::ConnectedState) {
+        try {
+            command("QUIT");
+        } catch (const platform::Error &) {
+            // The connection ends all the same.
+        }
+    }
+    open_ = false;
+    inOrder_ = false;
+    socket_.abort();
+}
+
+QByteArray SmtpClient::dataBlock(const QByteArray &message)
+{
+    QByteArray out;
+    out.reserve(message.size() + message.size() / 50 + 8);
+    bool lineStart = true;
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\r' || c == '\n') {
+            // CRLF, a lone LF and a lone CR are each one line end.
+            if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+                ++i;
+            out.append("\r\n");
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == '.')
+            out.append('.');
+        out.append(c);
+        lineStart = false;
+    }
+    if (!lineStart)
+        out.append("\r\n");
+    out.append(".\r\n");
+    return out;
+}
+
+} // namespace mail

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/mail/Endpoint.h"
+#include "platform/mail/MailLimits.h"
+#include "platform/mail/SmtpReply.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSslSocket>
+#include <QStringList>
+
+#include <functional>
+
+namespace mail {
+
+// The SMTP dialogue (RFC 5321) with one server, on Qt Network. Each step
+// waits for the server on a local event loop, so the program keeps painting
+// (and its timers run) while the exchange goes on; the user cannot act,
+// because the caller's window is modal. Every step throws platform::Error
+// with the reason, a refusal carrying the server's reply.
+class SmtpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit SmtpClient(QObject *parent = nullptr);
+    ~SmtpClient() override;
+
+    // Connects (within the connection limit), reads the greeting, greets with
+    // EHLO and the local host name (HELO when EHLO is refused), and secures
+    // the connection as the endpoint asks: STARTTLS (RFC 3207) whenever the
+    // server offers it, before anything else is sent, with the certificate
+    // checked against the system's authorities and the name of the host.
+    void open(const Endpoint &endpoint);
+    bool isOpen() const { return open_; }
+    // Whether the dialogue is under TLS now.
+    bool encrypted() const { return socket_.isEncrypted(); }
+    // Whether the server listed this AUTH mechanism in its last EHLO reply.
+    bool offersAuth(const QString &mechanism) const;
+
+    // AUTH LOGIN (RFC 4954) when the server lists LOGIN; nothing otherwise.
+    // The password is asked for only then, and forgotten once sent.
+    // True when it authenticated.
+    bool login(const QString &user, const std::function<QString()> &password);
+
+    // RSET, MAIL FROM, RCPT TO and DATA with the message (dot-stuffed, CRLF
+    // line ends). Without a connection it fails, saying why open() failed;
+    // without a recipient address it fails before sending anything.
+    void send(const QString &from, const QString &to, const QByteArray &message);
+
+    // QUIT when the dialogue is still in order, then the connection is closed.
+    void close();
+
+    // The data of DATA as it goes on the wire, ended by "." alone on a line.
+    static QByteArray dataBlock(const QByteArray &message);
+
+private:
+    Reply command(const QByteArray &line, int waitMs = -1);
+    Reply expect(const QByteArray &line, const QString &name, int code, int waitMs = -1);
+    Reply waitReply(int waitMs);
+    bool waitFor(const std::function<bool()> &done, int waitMs);
+    void greet();
+    void startTls();
+    [[noreturn]] void fail(const QString &message);
+    QString socketFailure() const;
+
+    Limits limits_;
+    QSslSocket socket_;
+    ReplyReader reader_;
+    Endpoint endpoint_;
+    QStringList extensions_;
+    bool open_ = false;
+    // The dialogue can still end with QUIT: the server answered the last step.
+    bool inOrder_ = false;
+    QString openFailure_;
+};
+
+} // namespace mail

@@ -1,0 +1,171 @@
+#include "sheet/Uemailenviar.h"
+
+#include "data/UDatos.h"
+#include "platform/Error.h"
+#include "platform/mail/MimeMessage.h"
+#include "platform/mail/SmtpClient.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/MessageBoxes.h"
+#include "sheet/MailboxAnimation.h"
+#include "sheet/SheetMessage.h"
+#include "sheet/Uerror.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// The window: its outer size (frame included) and the picture, centred.
+constexpr QSize kOuter(195, 125);
+constexpr int kTimerMs = 500;
+
+const QString kFaltaServidor = QStringLiteral(
+    "Es necesario indicar cumplimentar en la ficha del instalador\n\rla dirección de correo electrónico y el "
+    "servidor SMTP");
+const QString kSinConexion = QStringLiteral("No se ha podido conectar con el servidor de correo: ");
+const QString kServidorNoValido = QStringLiteral("El nombre del servidor de correo no es válido: ");
+const QString kEnviado = QStringLiteral("El envío de la Hoja Expte.: %1\n\rse realizado con exito.");
+
+QString installerText(TDatos &datos, const char *field)
+{
+    return datos.DSinstalador.fieldByName(QLatin1String(field)).asString();
+}
+
+} // namespace
+
+TFemailenviar::TFemailenviar(TDatos &datos, const QString &impresos, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), datos_(datos), impresos_(impresos)
+{
+    setObjectName(QStringLiteral("Femailenviar"));
+    setWindowTitle(QStringLiteral("Enviando correo electrónico"));
+    setModal(true);
+    QPalette blanco = palette();
+    blanco.setColor(QPalette::Window, Qt::white);
+    setPalette(blanco);
+    setAutoFillBackground(true);
+
+    RxGIFAnimator1 = new MailboxAnimation(this);
+    RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
+
+    IdSMTP1 = new mail::SmtpClient(this);
+    IdSMTP1->setObjectName(QStringLiteral("IdSMTP1"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTimerMs);
+    connect(Timer1, &QTimer::timeout, this, [this] { ui::guard([this] { Timer1Timer(); }); });
+    Timer1->start();
+
+    FormCreate();
+}
+
+TFemailenviar::~TFemailenviar() = default;
+
+void TFemailenviar::sendSheet(TDatos &datos, const QString &impresos)
+{
+    ui::showModal(new TFemailenviar(datos, impresos));
+}
+
+void TFemailenviar::FormCreate() { fitOuterSize(); }
+
+// The frame's thickness is known once the window system has the window.
+void TFemailenviar::fitOuterSize()
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setFixedSize(kOuter.width() - frame.left() - frame.right(), kOuter.height() - frame.top() - frame.bottom());
+    RxGIFAnimator1->move((width() - RxGIFAnimator1->width()) / 2, (height() - RxGIFAnimator1->height()) / 2);
+}
+
+void TFemailenviar::showEvent(QShowEvent *event)
+{
+    fitOuterSize();
+    QDialog::showEvent(event);
+}
+
+// A window manager frames the window after it is shown, and moves it then.
+void TFemailenviar::moveEvent(QMoveEvent *event)
+{
+    if (frameGeometry().size() != kOuter)
+        fitOuterSize();
+    QDialog::moveEvent(event);
+}
+
+void TFemailenviar::Timer1Timer()
+{
+    Timer1->stop();
+    EnviarCorreo();
+}
+
+void TFemailenviar::EnviarCorreo()
+{
+    working_ = true;
+    // Without a connection the sending stage fails, saying why.
+    connectionStage();
+    sendingStage();
+    IdSMTP1->close();
+    working_ = false;
+    close();
+}
+
+// Server, account, connection. A failure is told in a message box and the
+// sending stage still runs (and fails, for want of a connection).
+void TFemailenviar::connectionStage()
+{
+    const QString servidor = installerText(datos_, "SMTP_SERVIDOR");
+    if (servidor.isEmpty()) {
+        ui::showMessage(kFaltaServidor);
+        return;
+    }
+    try {
+        const std::optional<mail::Endpoint> endpoint = mail::parseEndpoint(servidor);
+        if (!endpoint)
+            throw platform::Error(kServidorNoValido + servidor);
+        IdSMTP1->open(*endpoint);
+    } catch (const platform::Error &) {
+        ui::showMessage(kSinConexion + servidor);
+    }
+}
+
+// Message, authentication, sending, the success box and the sent mark. A
+// failure opens Ferror with its message.
+void TFemailenviar::sendingStage()
+{
+    try {
+        const mail::Message message = sheet::sheetMessage(datos_, impresos_);
+        const QByteArray mime = mail::composeMessage(message, QDateTime::currentDateTime());
+        if (installerText(datos_, "SMTP_AUTENTIFICACION") == QLatin1String("S"))
+            IdSMTP1->login(installerText(datos_, "SMTP_USUARIO"), [this] { return datos_.smtpLoginPassword(); });
+        IdSMTP1->send(message.from.address, message.to.address, mime);
+        ui::showMessage(kEnviado.arg(datos_.DSinstalacionEXPEDIENTE->asString()));
+        datos_.DSinstalacion.edit();
+        datos_.DSinstalacionENVIADO->setValue(QStringLiteral("S"));
+        datos_.DSinstalacion.post();
+    } catch (const platform::Abort &) {
+        // The data module's post-error rule has told the user.
+    } catch (const platform::Error &error) {
+        showFailure(error.message());
+    } catch (const std::exception &error) {
+        showFailure(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TFemailenviar::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
+
+void TFemailenviar::reject()
+{
+    if (!working_)
+        QDialog::reject();
+}
+
+void TFemailenviar::closeEvent(QCloseEvent *event)
+{
+    if (working_) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class MailboxAnimation;
+class QTimer;
+class TDatos;
+
+namespace mail {
+class SmtpClient;
+struct Message;
+} // namespace mail
+
+// "Enviando correo electrónico": sends the sheet PDF of the installation
+// DSinstalacion stands on, with its attached files (DSadjuntos), to its
+// manager through the installer's SMTP server, and marks it sent on
+// success. Only a sign of activity: it starts by itself half a second after
+// its creation, asks nothing, cannot be closed by the user, and closes
+// itself when the work has ended, whatever its outcome.
+class TFemailenviar : public QDialog {
+    Q_OBJECT
+public:
+    // impresos: the folder of the sheet PDF files (the setting Impresos).
+    TFemailenviar(TDatos &datos, const QString &impresos, QWidget *parent = nullptr);
+    ~TFemailenviar() override;
+
+    // Creates a new window and shows it modally; returns once it has sent
+    // (or failed) and closed.
+    static void sendSheet(TDatos &datos, const QString &impresos);
+
+    void FormCreate();
+    void Timer1Timer();
+    // Composes and sends the message; handles all its failures itself and
+    // always ends by closing the window.
+    void EnviarCorreo();
+    void FormClose();
+
+    // While the work runs the window refuses to close.
+    bool working() const { return working_; }
+
+    MailboxAnimation *RxGIFAnimator1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    mail::SmtpClient *IdSMTP1 = nullptr;
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void connectionStage();
+    void sendingStage();
+    void fitOuterSize();
+
+    TDatos &datos_;
+    QString impresos_;
+    bool working_ = false;
+};

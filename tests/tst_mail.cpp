@@ -1,0 +1,523 @@
+// The mail layer on its own: the server setting, the reply reader, the data
+// block, the MIME message read back by a mail parser, and the SMTP dialogue
+// with a real server (aiosmtpd, under TLS from a throw-away authority) and
+// with a scripted one for the refusals a real server will not make.
+#include "platform/Error.h"
+#include "platform/mail/Endpoint.h"
+#include "platform/mail/MimeMessage.h"
+#include "platform/mail/SmtpClient.h"
+#include "platform/mail/SmtpReply.h"
+#include "tests/support/MimeReader.h"
+#include "tests/support/ScriptedSmtpPeer.h"
+#include "tests/support/SmtpPeer.h"
+#include "tests/support/TempFiles.h"
+
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using testing::ReadMessage;
+using testing::ScriptedSmtpPeer;
+using testing::SmtpPeer;
+
+Q_DECLARE_METATYPE(mail::Tls)
+
+namespace {
+
+const QString kUser = QStringLiteral("instalador@moncayo.example");
+const QString kPassword = QStringLiteral("Clave del año ñ 2026");
+
+template <typename Operation>
+QString failure(Operation &&operation)
+{
+    try {
+        operation();
+    } catch (const platform::Error &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// The limits of the mail layer, put back at the end of a test.
+struct LimitsKept {
+    mail::Limits saved = mail::limits();
+    ~LimitsKept() { mail::limits() = saved; }
+};
+
+mail::Message plainMessage()
+{
+    mail::Message message;
+    message.from = {QStringLiteral("Instalaciones Moncayo"), QStringLiteral("oficina@moncayo.example")};
+    message.to = {QStringLiteral("Lafuente Giménez, Pilar"), QStringLiteral("pilar@voltanera.example")};
+    message.subject = QStringLiteral("Prueba");
+    message.body = {QStringLiteral("Primera línea"), QStringLiteral(".empieza por punto"), QString(),
+                    QStringLiteral("Última")};
+    return message;
+}
+
+} // namespace
+
+class MailTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SmtpPeer> peer_;
+
+private slots:
+    void initTestCase()
+    {
+        peer_ = std::make_unique<SmtpPeer>(kUser, kPassword);
+        QVERIFY2(peer_->started(), "the aiosmtpd peer did not start");
+        mail::limits().extraAuthorities = peer_->authority();
+        // A peer that stops answering fails the test in seconds, not minutes.
+        mail::limits().replyMs = 20000;
+        mail::limits().dataEndMs = 20000;
+        QVERIFY(!mail::limits().extraAuthorities.isEmpty());
+    }
+
+    void endpoints_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<mail::Tls>("tls");
+        QTest::newRow("bare name") << "smtp.example.com" << true << "smtp.example.com" << 25 << mail::Tls::WhenOffered;
+        QTest::newRow("blanks around") << " smtp.example.com " << true << "smtp.example.com" << 25
+                                       << mail::Tls::WhenOffered;
+        QTest::newRow("submission") << "smtp.example.com:587" << true << "smtp.example.com" << 587
+                                    << mail::Tls::Required;
+        QTest::newRow("implicit TLS") << "smtp.example.com:465" << true << "smtp.example.com" << 465
+                                      << mail::Tls::Implicit;
+        QTest::newRow("other port") << "smtp.example.com:2525" << true << "smtp.example.com" << 2525
+                                    << mail::Tls::WhenOffered;
+        QTest::newRow("port 25 written") << "10.0.0.5:25" << true << "10.0.0.5" << 25 << mail::Tls::WhenOffered;
+        QTest::newRow("IPv6 with port") << "[2001:db8::1]:587" << true << "2001:db8::1" << 587 << mail::Tls::Required;
+        QTest::newRow("bare IPv6") << "2001:db8::1" << true << "2001:db8::1" << 25 << mail::Tls::WhenOffered;
+        QTest::newRow("port zero") << "smtp.example.com:0" << false << "" << 0 << mail::Tls::WhenOffered;
+        QTest::newRow("port too big") << "smtp.example.com:70000" << false << "" << 0 << mail::Tls::WhenOffered;
+        QTest::newRow("port not a number") << "smtp.example.com:smtp" << false << "" << 0 << mail::Tls::WhenOffered;
+        QTest::newRow("no host") << ":587" << false << "" << 0 << mail::Tls::WhenOffered;
+        QTest::newRow("blank inside") << "smtp example.com" << false << "" << 0 << mail::Tls::WhenOffered;
+        QTest::newRow("line break inside") << "smtp.example.com\r\nRSET" << false << "" << 0
+                                           << mail::Tls::WhenOffered;
+    }
+
+    void endpoints()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, valid);
+        const std::optional<mail::Endpoint> endpoint = mail::parseEndpoint(server);
+        QCOMPARE(endpoint.has_value(), valid);
+        if (!valid)
+            return;
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(mail::Tls, tls);
+        QCOMPARE(endpoint->host, host);
+        QCOMPARE(int(endpoint->port), port);
+        QCOMPARE(endpoint->tls, tls);
+    }
+
+    // Replies of several lines are assembled; a line over 16 384 characters,
+    // complete or still arriving, is a failure, as is a line without a code.
+    void replies()
+    {
+        mail::ReplyReader reader;
+        reader.feed("250-peer.test\r\n250-SIZE 1000\r\n");
+        QVERIFY(!reader.next());
+        reader.feed("250 AUTH LOGIN\r\n354 go on\r\n");
+        const std::optional<mail::Reply> first = reader.next();
+        QVERIFY(first);
+        QCOMPARE(first->code, 250);
+        QCOMPARE(first->lines, QStringList({"250-peer.test", "250-SIZE 1000", "250 AUTH LOGIN"}));
+        QCOMPARE(reader.next()->code, 354);
+
+        mail::ReplyReader longest;
+        longest.feed("250 " + QByteArray(mail::ReplyReader::kMaxLine - 4, 'x') + "\r\n");
+        QCOMPARE(longest.next()->lines.first().size(), mail::ReplyReader::kMaxLine);
+
+        const QString tooLong = QStringLiteral(
+            "El servidor de correo ha enviado una línea de respuesta de más de 16384 caracteres");
+        mail::ReplyReader whole;
+        QCOMPARE(failure([&] { whole.feed("250 " + QByteArray(mail::ReplyReader::kMaxLine - 3, 'x') + "\r\n"); }),
+                 tooLong);
+        mail::ReplyReader arriving;
+        QCOMPARE(failure([&] { arriving.feed("250 " + QByteArray(mail::ReplyReader::kMaxLine, 'x')); }), tooLong);
+        mail::ReplyReader malformed;
+        QCOMPARE(failure([&] { malformed.feed("hello\r\n"); }),
+                 QStringLiteral("Respuesta del servidor de correo no válida: hello"));
+    }
+
+    void dataBlock_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("CRLF kept") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n.\r\n");
+        QTest::newRow("bare LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n.\r\n");
+        QTest::newRow("bare CR") << QByteArray("a\rb") << QByteArray("a\r\nb\r\n.\r\n");
+        QTest::newRow("no final line end") << QByteArray("a") << QByteArray("a\r\n.\r\n");
+        QTest::newRow("leading dot") << QByteArray(".a\r\n..b\r\nc.\r\n")
+                                     << QByteArray("..a\r\n...b\r\nc.\r\n.\r\n");
+        QTest::newRow("a lone dot line") << QByteArray("x\r\n.\r\ny\r\n") << QByteArray("x\r\n..\r\ny\r\n.\r\n");
+    }
+
+    void dataBlock()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, wire);
+        QCOMPARE(mail::SmtpClient::dataBlock(message), wire);
+    }
+
+    // Names, subject and file names outside ASCII come back as written; the
+    // text is UTF-8 in a 7-bit encoding, the files base64 with their type
+    // guessed from the name; Date and Message-ID are there.
+    void composedMessageReadsBack()
+    {
+        QTemporaryDir dir;
+        const QByteArray pdf("%PDF-1.4\n\x01\x02\xff binary\r\n.\r\n", 26);
+        mail::Message message = plainMessage();
+        message.subject = QStringLiteral("VoltaneraIEE - Hoja Expte.:  2601000450 (Señal)");
+        message.attachments = {{testing::writeFile(dir, QStringLiteral("a.pdf"), pdf), QStringLiteral("año plano.pdf")},
+                               {testing::writeFile(dir, QStringLiteral("b.txt"), "notas\n"), QStringLiteral("b.txt")}};
+        const QDateTime when(QDate(2026, 12, 14), QTime(11, 30, 5));
+        const QByteArray mime = mail::composeMessage(message, when);
+
+        const ReadMessage read = testing::readMessage(mime);
+        QVERIFY(read.parsed);
+        QCOMPARE(read.fromName, message.from.name);
+        QCOMPARE(read.fromAddress, message.from.address);
+        QCOMPARE(read.toName, message.to.name);
+        QCOMPARE(read.toAddress, message.to.address);
+        QCOMPARE(read.subject, message.subject);
+        QCOMPARE(read.bodyLines(), message.body);
+        QVERIFY2(read.textEncoding == QLatin1String("quoted-printable") ||
+                     read.textEncoding == QLatin1String("base64"),
+                 qPrintable(read.textEncoding));
+        QVERIFY(read.header(QStringLiteral("Content-Type")).startsWith(QLatin1String("multipart/mixed")));
+        QCOMPARE(read.attachments.size(), 2);
+        QCOMPARE(read.attachments[0].name, QStringLiteral("año plano.pdf"));
+        QCOMPARE(read.attachments[0].contentType, QStringLiteral("application/pdf"));
+        QCOMPARE(read.attachments[0].encoding, QStringLiteral("base64"));
+        QCOMPARE(read.attachments[0].contents, pdf);
+        QCOMPARE(read.attachments[1].contentType, QStringLiteral("text/plain"));
+        QCOMPARE(read.attachments[1].contents, QByteArray("notas\n"));
+        QVERIFY(read.date.contains(QLatin1String("14 Dec 2026 11:30:05")));
+        QVERIFY(read.messageId.endsWith(QLatin1String("@moncayo.example")));
+        // As encoded words and RFC 2231 parameters, never raw 8-bit headers.
+        QVERIFY(mime.left(mime.indexOf("\r\n\r\n")).contains("=?"));
+        // (GMime picks the smallest charset that holds the name.)
+        QVERIFY(mime.contains("filename*=iso-8859-1''a%F1o%20plano.pdf") ||
+                mime.contains("filename*=utf-8''a%C3%B1o%20plano.pdf"));
+        for (const char c : mime)
+            QVERIFY(static_cast<unsigned char>(c) < 128);
+        // CRLF line ends throughout.
+        QVERIFY(!QByteArray(mime).replace("\r\n", "").contains('\n'));
+    }
+
+    // A line break in a name, the subject or a file name cannot start a
+    // header of its own; an address holding one is refused.
+    void lineBreaksInTheDataAddNoHeader()
+    {
+        QTemporaryDir dir;
+        mail::Message message = plainMessage();
+        message.from.name = QStringLiteral("Moncayo\r\nBcc: robado@example.com");
+        message.to.name = QStringLiteral("Pilar\nX-Injected: 1");
+        message.subject = QStringLiteral("Hoja Expte.:  2601\r\n000450\r\nBcc: otro@example.com");
+        message.attachments = {{testing::writeFile(dir, QStringLiteral("p.pdf"), "x"),
+                                QStringLiteral("plano\r\nContent-Type: text/html.pdf")}};
+        const ReadMessage read = testing::readMessage(mail::composeMessage(message, QDateTime::currentDateTime()));
+        QVERIFY(read.parsed);
+        for (const QString &line : read.headerLines) {
+            QVERIFY2(!line.startsWith(QLatin1String("Bcc"), Qt::CaseInsensitive), qPrintable(line));
+            QVERIFY2(!line.startsWith(QLatin1String("X-Injected"), Qt::CaseInsensitive), qPrintable(line));
+        }
+        QCOMPARE(read.subject, QStringLiteral("Hoja Expte.:  2601  000450  Bcc: otro@example.com"));
+        QCOMPARE(read.fromName, QStringLiteral("Moncayo  Bcc: robado@example.com"));
+        QCOMPARE(read.attachments.size(), 1);
+        QCOMPARE(read.attachments[0].name, QStringLiteral("plano  Content-Type: text/html.pdf"));
+
+        message = plainMessage();
+        message.to.address = QStringLiteral("pilar@voltanera.example>\r\nRCPT TO:<otro@example.com");
+        const QString refused = failure([&] { mail::composeMessage(message, QDateTime::currentDateTime()); });
+        QVERIFY2(refused.startsWith(QStringLiteral("La dirección de correo electrónico no es válida")),
+                 qPrintable(refused));
+    }
+
+    void unreadableAttachment()
+    {
+        mail::Message message = plainMessage();
+        message.attachments = {{QStringLiteral("/no/such/folder/plano.pdf"), QStringLiteral("plano.pdf")}};
+        const QString error = failure([&] { mail::composeMessage(message, QDateTime::currentDateTime()); });
+        QVERIFY2(error.startsWith(QLatin1String("No se puede leer el fichero adjunto /no/such/folder/plano.pdf")),
+                 qPrintable(error));
+    }
+
+    // STARTTLS before anything else, the certificate checked against the
+    // trusted authority, AUTH LOGIN under TLS with the password, and the
+    // message arriving exactly as composed.
+    void sendsUnderStartTls()
+    {
+        const QList<SmtpPeer::Received> before = peer_->received();
+        const QByteArray mime = mail::composeMessage(plainMessage(), QDateTime::currentDateTime());
+        mail::SmtpClient client;
+        client.open(*mail::parseEndpoint(peer_->server(QStringLiteral("starttls"))));
+        QVERIFY(client.encrypted());
+        int asked = 0;
+        QVERIFY(client.login(kUser, [&] {
+            ++asked;
+            return kPassword;
+        }));
+        QCOMPARE(asked, 1);
+        client.send(QStringLiteral("oficina@moncayo.example"), QStringLiteral("pilar@voltanera.example"), mime);
+        client.close();
+
+        const QList<SmtpPeer::Received> after = peer_->received();
+        QCOMPARE(after.size(), before.size() + 1);
+        const SmtpPeer::Received &got = after.last();
+        QCOMPARE(got.meta.value(QStringLiteral("listener")).toString(), QStringLiteral("starttls"));
+        QCOMPARE(got.meta.value(QStringLiteral("tls")).toBool(), true);
+        QCOMPARE(got.meta.value(QStringLiteral("login")).toString(), kUser);
+        QCOMPARE(got.meta.value(QStringLiteral("password")).toString(), kPassword);
+        QCOMPARE(got.meta.value(QStringLiteral("mail_from")).toString(), QStringLiteral("oficina@moncayo.example"));
+        QCOMPARE(got.meta.value(QStringLiteral("rcpt_tos")).toArray().first().toString(),
+                 QStringLiteral("pilar@voltanera.example"));
+        QCOMPARE(got.data, mime);
+    }
+
+    void sendsUnderImplicitTls()
+    {
+        const qsizetype before = peer_->received().size();
+        mail::Endpoint endpoint = *mail::parseEndpoint(peer_->server(QStringLiteral("implicit")));
+        endpoint.tls = mail::Tls::Implicit;
+        mail::SmtpClient client;
+        client.open(endpoint);
+        QVERIFY(client.encrypted());
+        QVERIFY(client.login(kUser, [] { return kPassword; }));
+        client.send(QStringLiteral("a@moncayo.example"), QStringLiteral("b@voltanera.example"),
+                    mail::composeMessage(plainMessage(), QDateTime::currentDateTime()));
+        client.close();
+        const QList<SmtpPeer::Received> after = peer_->received();
+        QCOMPARE(after.size(), before + 1);
+        QCOMPARE(after.last().meta.value(QStringLiteral("listener")).toString(), QStringLiteral("implicit"));
+        QCOMPARE(after.last().meta.value(QStringLiteral("tls")).toBool(), true);
+    }
+
+    // A certificate from an authority nobody trusts ends it before the
+    // password is asked for; nothing arrives.
+    void untrustedCertificateEndsTheSending()
+    {
+        const qsizetype before = peer_->received().size();
+        mail::SmtpClient client;
+        const QString error =
+            failure([&] { client.open(*mail::parseEndpoint(peer_->server(QStringLiteral("badcert")))); });
+        QVERIFY2(error.startsWith(QLatin1String("El certificado del servidor de correo localhost no es de confianza")),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(QStringLiteral("no se ha enviado la contraseña ni el mensaje")), qPrintable(error));
+        QVERIFY(!client.isOpen());
+        int asked = 0;
+        const QString login = failure([&] { client.login(kUser, [&] { return ++asked, kPassword; }); });
+        QCOMPARE(login, QStringLiteral("No hay conexión con el servidor de correo: ") + error);
+        QCOMPARE(asked, 0);
+        QCOMPARE(peer_->received().size(), before);
+    }
+
+    // Without STARTTLS on offer: in clear where the server decides (port 25
+    // and others); refused before anything is sent where TLS is required.
+    void serverWithoutTls()
+    {
+        const qsizetype before = peer_->received().size();
+        mail::Endpoint endpoint = *mail::parseEndpoint(peer_->server(QStringLiteral("plain")));
+        QCOMPARE(endpoint.tls, mail::Tls::WhenOffered);
+        mail::SmtpClient clear;
+        clear.open(endpoint);
+        QVERIFY(!clear.encrypted());
+        clear.send(QStringLiteral("a@moncayo.example"), QStringLiteral("b@voltanera.example"),
+                   mail::composeMessage(plainMessage(), QDateTime::currentDateTime()));
+        clear.close();
+        QCOMPARE(peer_->received().size(), before + 1);
+        QCOMPARE(peer_->received().last().meta.value(QStringLiteral("tls")).toBool(), false);
+
+        endpoint.tls = mail::Tls::Required;
+        mail::SmtpClient required;
+        QCOMPARE(failure([&] { required.open(endpoint); }),
+                 QStringLiteral("El servidor de correo no ofrece STARTTLS, necesario en el puerto %1; no se ha "
+                                "enviado nada")
+                     .arg(endpoint.port));
+        QCOMPARE(peer_->received().size(), before + 1);
+    }
+
+    // The order of the dialogue: EHLO with the local name, AUTH LOGIN with
+    // user and password in base64, RSET, MAIL FROM, RCPT TO, DATA (stuffed),
+    // QUIT.
+    void dialogueInOrder()
+    {
+        ScriptedSmtpPeer peer;
+        mail::SmtpClient client;
+        client.open(*mail::parseEndpoint(peer.server()));
+        QVERIFY(client.login(QStringLiteral("ana"), [] { return QStringLiteral("sésamo"); }));
+        client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), ".una\r\n..dos\r\ntres");
+        client.close();
+        QTRY_VERIFY(peer.commands.contains("QUIT"));
+        QCOMPARE(peer.commands.size(), 9);
+        QVERIFY(peer.commands[0].startsWith("EHLO "));
+        QVERIFY(peer.commands[0].size() > 5);
+        QCOMPARE(peer.commands.mid(1), QList<QByteArray>({"AUTH LOGIN", QByteArray("ana").toBase64(),
+                                                           QStringLiteral("sésamo").toUtf8().toBase64(), "RSET",
+                                                           "MAIL FROM:<a@x.example>", "RCPT TO:<b@y.example>", "DATA",
+                                                           "QUIT"}));
+        QCOMPARE(peer.data, QByteArray("..una\r\n...dos\r\ntres\r\n"));
+    }
+
+    // Each refusal of the server ends the step with the server's own reply.
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("greeting") << QByteArray("greeting") << QByteArray("554 5.3.2 no service here\r\n")
+                                  << "El servidor de correo ha rechazado la conexión: 554 5.3.2 no service here";
+        QTest::newRow("EHLO and HELO") << QByteArray("HELO") << QByteArray("501 5.5.4 who are you\r\n")
+                                       << "El servidor de correo ha rechazado HELO: 501 5.5.4 who are you";
+        QTest::newRow("AUTH") << QByteArray("AUTH") << QByteArray("535 5.7.8 Authentication credentials invalid\r\n")
+                              << "El servidor de correo ha rechazado AUTH LOGIN: 535 5.7.8 Authentication "
+                                 "credentials invalid";
+        QTest::newRow("MAIL FROM") << QByteArray("MAIL") << QByteArray("550 5.1.8 sender refused\r\n")
+                                   << "El servidor de correo ha rechazado MAIL FROM: 550 5.1.8 sender refused";
+        QTest::newRow("RCPT TO") << QByteArray("RCPT")
+                                 << QByteArray("550-5.1.1 no such user\r\n550 5.1.1 try another\r\n")
+                                 << "El servidor de correo ha rechazado RCPT TO: 550-5.1.1 no such user 550 5.1.1 "
+                                    "try another";
+        QTest::newRow("DATA") << QByteArray("DATA") << QByteArray("554 5.5.1 no valid recipients\r\n")
+                              << "El servidor de correo ha rechazado DATA: 554 5.5.1 no valid recipients";
+        QTest::newRow("the message") << QByteArray(".") << QByteArray("552 5.3.4 message too big\r\n")
+                                     << "El servidor de correo ha rechazado el mensaje: 552 5.3.4 message too big";
+        QTest::newRow("reply too long") << QByteArray("MAIL") << QByteArray("250 " + QByteArray(20000, 'x') + "\r\n")
+                                        << "El servidor de correo ha enviado una línea de respuesta de más de 16384 "
+                                           "caracteres";
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, error);
+        ScriptedSmtpPeer peer;
+        if (command == "greeting")
+            peer.greeting = reply;
+        else if (command == "HELO")
+            peer.replies = {{"EHLO", "502 5.5.2 EHLO not known\r\n"}, {"HELO", reply}};
+        else
+            peer.replies[command] = reply;
+        mail::SmtpClient client;
+        const QString seen = failure([&] {
+            client.open(*mail::parseEndpoint(peer.server()));
+            client.login(QStringLiteral("ana"), [] { return QStringLiteral("x"); });
+            client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), "text");
+        });
+        client.close();
+        QCOMPARE(seen, error);
+    }
+
+    // A message to nobody goes nowhere: refused before RSET.
+    void noRecipient()
+    {
+        ScriptedSmtpPeer peer;
+        mail::SmtpClient client;
+        client.open(*mail::parseEndpoint(peer.server()));
+        QCOMPARE(failure([&] { client.send(QStringLiteral("a@x.example"), QString(), "text"); }),
+                 QStringLiteral("El mensaje no tiene dirección de destinatario"));
+        client.close();
+        QVERIFY(!peer.commands.contains("RSET"));
+        QVERIFY(peer.data.isEmpty());
+    }
+
+    // EHLO refused: HELO with the same name follows, and the sending goes on
+    // (without extensions, so without authentication).
+    void heloAfterRefusedEhlo()
+    {
+        ScriptedSmtpPeer peer;
+        peer.replies["EHLO"] = "500 5.5.1 command unrecognized\r\n";
+        mail::SmtpClient client;
+        client.open(*mail::parseEndpoint(peer.server()));
+        QVERIFY(!client.login(QStringLiteral("ana"), [] { return QStringLiteral("x"); }));
+        client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), "text");
+        client.close();
+        QCOMPARE(peer.commands.value(1), "HELO " + peer.commands.value(0).mid(5));
+        QCOMPARE(peer.commands.value(2), QByteArray("RSET"));
+        QCOMPARE(peer.data, QByteArray("text\r\n"));
+    }
+
+    // With LOGIN not among the server's mechanisms no AUTH is tried, and the
+    // password is not even asked for.
+    void noLoginOffered()
+    {
+        ScriptedSmtpPeer peer;
+        peer.ehlo = "250-scripted\r\n250-AUTH PLAIN CRAM-MD5\r\n250 8BITMIME\r\n";
+        mail::SmtpClient client;
+        client.open(*mail::parseEndpoint(peer.server()));
+        int asked = 0;
+        QVERIFY(!client.login(QStringLiteral("ana"), [&] { return ++asked, QStringLiteral("x"); }));
+        client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), "text");
+        client.close();
+        QCOMPARE(asked, 0);
+        for (const QByteArray &line : peer.commands)
+            QVERIFY(!line.startsWith("AUTH"));
+        QVERIFY(peer.commands.contains("RSET"));
+
+        ScriptedSmtpPeer equals;
+        equals.ehlo = "250-scripted\r\n250 AUTH=LOGIN\r\n";
+        mail::SmtpClient other;
+        other.open(*mail::parseEndpoint(equals.server()));
+        QVERIFY(other.offersAuth(QStringLiteral("LOGIN")));
+        other.close();
+    }
+
+    // A server that accepts the connection and never answers ends the
+    // sending at the reply limit (shortened here), without QUIT.
+    void silentServer()
+    {
+        LimitsKept kept;
+        mail::limits().replyMs = 300;
+        ScriptedSmtpPeer peer;
+        peer.greeting.clear();
+        mail::SmtpClient client;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(failure([&] { client.open(*mail::parseEndpoint(peer.server())); }),
+                 QStringLiteral("El servidor de correo no ha respondido en 1 segundos"));
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!peer.commands.contains("QUIT"));
+
+        // The end of DATA has its own, longer limit.
+        mail::limits().replyMs = 5000;
+        mail::limits().dataEndMs = 300;
+        ScriptedSmtpPeer slow;
+        slow.replies["."] = QByteArray();
+        mail::SmtpClient second;
+        second.open(*mail::parseEndpoint(slow.server()));
+        QCOMPARE(failure([&] {
+                     second.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), "text");
+                 }),
+                 QStringLiteral("El servidor de correo no ha respondido en 1 segundos"));
+    }
+
+    void connectionRefused()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        mail::SmtpClient client;
+        const QString error =
+            failure([&] { client.open(*mail::parseEndpoint(QStringLiteral("127.0.0.1:%1").arg(port))); });
+        QVERIFY2(error.startsWith(QStringLiteral("No se ha podido conectar con 127.0.0.1, puerto %1: ").arg(port)),
+                 qPrintable(error));
+        QVERIFY(!client.isOpen());
+    }
+};
+
+QTEST_MAIN(MailTest)
+#include "tst_mail.moc"

@@ -1,0 +1,409 @@
+#include "windows/Ubinstalacion.h"
+
+#include "data/UDatos.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/DisplayFormat.h"
+#include "platform/db/Field.h"
+#include "platform/ui/Caption.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/MessageBoxes.h"
+#include "windows/Ventanas.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+constexpr int kWidth = 944;
+constexpr int kHeight = 622;
+
+// The window as drawn: each control's place, and the caption at its left.
+// The selection controls lie in the group, in its coordinates; the grid
+// takes the rest of the window.
+struct Place {
+    const char *name;
+    const char *caption;
+    int x, y, width, height;
+};
+constexpr Place kGroup = {"GroupBox1", "Selección:", 4, 2, kWidth - 8, 58};
+constexpr Place kSelection[] = {
+    {"MEde", "Fecha envío:", 72, 26, 76, 21},
+    {"MEa", "hasta:", 190, 26, 76, 21},
+    {"CBenv", nullptr, 280, 26, 68, 21},
+    {"NExp", "Nº Expediente:", 436, 26, 90, 21},
+    {"Imprimir", nullptr, 536, 24, 25, 25},
+    {"DBNavigator1", nullptr, 570, 24, 96, 25},
+    {"BitBtn1", nullptr, kGroup.width - 196, 23, 90, 27},
+    {"BitBtn2", nullptr, kGroup.width - 100, 23, 90, 27},
+};
+constexpr Place kGrid = {"DBGrid1", nullptr, 4, kGroup.y + kGroup.height + 4, kWidth - 8,
+                         kHeight - (kGroup.y + kGroup.height + 4) - 4};
+
+// The list's columns: field, title and width; a width of 0 takes the rest.
+struct Column {
+    const char *field;
+    const char *title;
+    int width;
+};
+constexpr Column kColumns[] = {
+    {"ID", "Ident.", 50},
+    {"EXPEDIENTE", "Nº Expdte", 92},
+    {"FECHA", "Fecha", 80},
+    {"ENVIADO", "Env.", 38},
+    {"Localizacion", "Localización de la instalación", 0},
+};
+
+const QString kNotFound = QStringLiteral("No se ha localizado nigún expediente con el Nº:");
+const QString kInvalidDate = QStringLiteral("'%1' no es una fecha válida");
+constexpr int kLocationSize = 250;
+
+// A date edit's text read as a date: dd/mm/yyyy with every digit typed, and
+// a day its month has. The program's own parse judges it; a partly typed
+// date, which that parse could still read ("12/05/20  " as 1920), is none.
+QDate readDate(const QString &text)
+{
+    static const QRegularExpression complete(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d\\d\\d$"));
+    const QDateTime when = complete.match(text).hasMatch() ? db::parseDateTime(text) : QDateTime();
+    if (!when.isValid())
+        throw db::DataError(kInvalidDate.arg(text));
+    return when.date();
+}
+
+// The SQL form of a date: month/day/year, written from the parsed date and
+// never from the typed text.
+QString sqlDate(const QDate &date) { return date.toString(QStringLiteral("MM/dd/yyyy")); }
+
+} // namespace
+
+// A plain edit that tells when the user enters and leaves it. Leaving
+// counts only for a move within the window (Tab, a click, a shortcut):
+// another window taking the focus, or this one closing, is not leaving.
+class TFbinstalacion::HookedEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onEnter;
+    std::function<void()> onExit;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        clickedIn_ = event->reason() == Qt::MouseFocusReason;
+        if (onEnter && withinWindow(event->reason()))
+            ui::guard(onEnter);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (onExit && withinWindow(event->reason()))
+            ui::guard(onExit);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        // The click that brought the focus placed the cursor after the
+        // Enter handler ran: the handler has the last word.
+        QLineEdit::mouseReleaseEvent(event);
+        if (std::exchange(clickedIn_, false) && onEnter)
+            ui::guard(onEnter);
+    }
+
+private:
+    static bool withinWindow(Qt::FocusReason reason)
+    {
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+               reason != Qt::MenuBarFocusReason;
+    }
+    bool clickedIn_ = false;
+};
+
+const QString TFbinstalacion::kEmptyDate = QStringLiteral("  /  /    ");
+
+TFbinstalacion::TFbinstalacion(TDatos &datos, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      Qinst(QStringLiteral("Qinst"), datos.IBTrans, this), datos_(datos)
+{
+    setObjectName(QLatin1String(ventanas::kBinstalacion));
+    setWindowTitle(QStringLiteral("Búsqueda de instalaciones"));
+    setModal(true);
+    setFixedSize(kWidth, kHeight);
+    // MS Sans Serif 8: Arial's metric-compatible face comes closest.
+    setFont(QFont(QStringLiteral("Arial"), 8));
+
+    Qinst.sql = QStringList{
+        QStringLiteral("select EXPEDIENTE, ENVIADO, FECHA, ID, LOCALIZA_CODIGO_PROVINCIA, LOCALIZA_ESCALERA, "
+                       "LOCALIZA_PISO, LOCALIZA_PORTAL, LOCALIZA_PUERTA, LOCALIZA_TIPOBIS, LOCALIZA_BIS, "
+                       "LOCALIZA_CODIGO_POSTAL, LOCALIZA_CODIGO_MUNICIPIO, LOCALIZA_COD_ENTIDAD_POBLAC, "
+                       "LOCALIZA_CALLE from INSTALACION"),
+        QString(), QStringLiteral("order by ID")};
+    declareFields();
+    createControls();
+    placeControls();
+    // Errors while the window is created are shown, and the creation goes on.
+    ui::guard([this] { FormCreate(); });
+}
+
+TFbinstalacion::~TFbinstalacion() = default;
+
+void TFbinstalacion::declareFields()
+{
+    for (const char *column :
+         {"EXPEDIENTE", "ENVIADO", "FECHA", "ID", "LOCALIZA_CODIGO_PROVINCIA", "LOCALIZA_ESCALERA", "LOCALIZA_PISO",
+          "LOCALIZA_PORTAL", "LOCALIZA_PUERTA", "LOCALIZA_TIPOBIS", "LOCALIZA_BIS", "LOCALIZA_CODIGO_POSTAL",
+          "LOCALIZA_CODIGO_MUNICIPIO", "LOCALIZA_COD_ENTIDAD_POBLAC", "LOCALIZA_CALLE"}) {
+        db::Field &field = Qinst.addField(QLatin1String(column));
+        field.readOnly = true;
+    }
+    for (const char *required : {"EXPEDIENTE", "ENVIADO", "ID"})
+        Qinst.fieldByName(QLatin1String(required)).required = true;
+    // The user's short date format: day/month/year in Spain.
+    Qinst.fieldByName(QStringLiteral("FECHA")).displayFormat = QStringLiteral("ddddd");
+
+    // The municipality and the entity are named from the whole table, read
+    // once per opening (PlaceNames), for every row whatever its province.
+    const auto placeName = [this](bool municipality, const char *codeColumn) {
+        const db::Field *province = &Qinst.fieldByName(QStringLiteral("LOCALIZA_CODIGO_PROVINCIA"));
+        const db::Field *code = &Qinst.fieldByName(QLatin1String(codeColumn));
+        return [this, municipality, province, code](const db::DataSet &, int row) -> QVariant {
+            const QString p = province->valueAt(row).toString();
+            const QString c = code->valueAt(row).toString();
+            return municipality ? places_.municipality(p, c) : places_.entity(p, c);
+        };
+    };
+    db::Field &nmunicipio = Qinst.addCalculatedField(QStringLiteral("QinstNmunicipio"), QStringLiteral("Nmunicipio"),
+                                                     QMetaType::QString, placeName(true, "LOCALIZA_CODIGO_MUNICIPIO"));
+    nmunicipio.size = 250;
+    Qinst.addLookupField(QStringLiteral("QinstNtipobis"), QStringLiteral("Ntipobis"), QStringLiteral("LOCALIZA_TIPOBIS"),
+                         datos_.QtipoBis, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"), 250);
+    db::Field &nentidad =
+        Qinst.addCalculatedField(QStringLiteral("QinstNentidadpoblacion"), QStringLiteral("Nentidadpoblacion"),
+                                 QMetaType::QString, placeName(false, "LOCALIZA_COD_ENTIDAD_POBLAC"));
+    nentidad.size = 250;
+    db::Field &localizacion =
+        Qinst.addCalculatedField(QStringLiteral("QinstLocalizacion"), QStringLiteral("Localizacion"),
+                                 QMetaType::QString, [this](const db::DataSet &, int row) { return QinstCalcFields(row); });
+    localizacion.size = kLocationSize;
+
+    const auto field = [this](const char *name) { return &Qinst.fieldByName(QLatin1String(name)); };
+    f_ = {field("LOCALIZA_CODIGO_PROVINCIA"), field("LOCALIZA_ESCALERA"), field("LOCALIZA_PISO"),
+          field("LOCALIZA_PORTAL"), field("LOCALIZA_PUERTA"), field("LOCALIZA_BIS"), field("LOCALIZA_CODIGO_POSTAL"),
+          field("LOCALIZA_CODIGO_MUNICIPIO"), field("LOCALIZA_COD_ENTIDAD_POBLAC"), field("LOCALIZA_CALLE"),
+          field("Nmunicipio"), field("Ntipobis"), field("Nentidadpoblacion")};
+}
+
+void TFbinstalacion::createControls()
+{
+    GroupBox1 = new QGroupBox(QString::fromUtf8(kGroup.caption), this);
+    GroupBox1->setObjectName(QLatin1String(kGroup.name));
+
+    const auto dateEdit = [this](const char *name) {
+        auto *edit = new HookedEdit(GroupBox1);
+        edit->setObjectName(QLatin1String(name));
+        // Every digit optional, the slashes kept, "_" in empty places.
+        edit->setInputMask(QStringLiteral("00/00/0000;_"));
+        edit->onExit = [this] { MEdeExit(); };
+        return edit;
+    };
+    MEde = dateEdit("MEde");
+    MEa = dateEdit("MEa");
+
+    CBenv = new QCheckBox(QStringLiteral("Enviado"), GroupBox1);
+    CBenv->setObjectName(QStringLiteral("CBenv"));
+    CBenv->setTristate(true);
+    CBenv->setCheckState(Qt::PartiallyChecked);
+    // Every change of state, greyed -> ticked -> cleared -> greyed.
+    connect(CBenv, &QCheckBox::stateChanged, this, [this] { ui::guard([this] { MEdeExit(); }); });
+
+    auto *expediente = new HookedEdit(GroupBox1);
+    expediente->setObjectName(QStringLiteral("NExp"));
+    // Up to ten characters of any kind, in capitals.
+    expediente->setInputMask(QStringLiteral(">xxxxxxxxxx; "));
+    expediente->onEnter = [this] { NExpEnter(); };
+    expediente->onExit = [this] { NExpExit(); };
+    NExp = expediente;
+
+    Imprimir = new QToolButton(GroupBox1);
+    Imprimir->setObjectName(QStringLiteral("Imprimir"));
+    Imprimir->setToolTip(QStringLiteral("Imprimir"));
+    Imprimir->setAccessibleName(QStringLiteral("Imprimir"));
+    Imprimir->setIcon(ui::icons::themed(ui::icons::kPrint));
+    Imprimir->setIconSize(QSize(18, 18));
+    Imprimir->setAutoRaise(true);
+    Imprimir->setFocusPolicy(Qt::NoFocus);
+
+    DBNavigator1 = new ui::DBNavigator(GroupBox1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    using B = ui::DBNavigator::Button;
+    DBNavigator1->setVisibleButtons({B::First, B::Prior, B::Next, B::Last});
+    DBNavigator1->setShowHint(false);
+    DBNavigator1->setDataSource(&Sinst);
+
+    QStyle *style = this->style();
+    BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), GroupBox1);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 =
+        new QPushButton(style->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), GroupBox1);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    DBGrid1 = new ui::DBGrid(this);
+    DBGrid1->setObjectName(QLatin1String(kGrid.name));
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setDataSource(&Sinst);
+
+    setTabOrder(MEde, MEa);
+    setTabOrder(MEa, CBenv);
+    setTabOrder(CBenv, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, NExp);
+    setTabOrder(NExp, DBGrid1);
+}
+
+void TFbinstalacion::placeControls()
+{
+    GroupBox1->setGeometry(kGroup.x, kGroup.y, kGroup.width, kGroup.height);
+    for (const Place &place : kSelection) {
+        auto *control = GroupBox1->findChild<QWidget *>(QLatin1String(place.name));
+        control->setGeometry(place.x, place.y, place.width, place.height);
+        if (!place.caption)
+            continue;
+        QLabel *label = ui::captionFor(control, QString::fromUtf8(place.caption), GroupBox1);
+        label->adjustSize();
+        label->move(place.x - label->width() - 4, place.y + (place.height - label->height()) / 2);
+    }
+
+    DBGrid1->setGeometry(kGrid.x, kGrid.y, kGrid.width, kGrid.height);
+    // The last column takes the room the others leave, short of the row
+    // indicator and a vertical scroll bar.
+    int rest = DBGrid1->width() - 2 * DBGrid1->frameWidth() - DBGrid1->verticalHeader()->sizeHint().width() -
+               DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+    for (const Column &column : kColumns)
+        rest -= column.width;
+    for (const Column &column : kColumns)
+        DBGrid1->addColumn(QLatin1String(column.field), QString::fromUtf8(column.title),
+                           column.width ? column.width : rest);
+}
+
+void TFbinstalacion::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        DBGrid1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TFbinstalacion::done(int result)
+{
+    // "&Aceptar" pressed from the keyboard (Enter, Alt+A) while the focus is
+    // still in the expediente edit: the jump runs first, as leaving the edit
+    // for the button would run it, and a number not listed keeps the window.
+    if (result == QDialog::Accepted && focusWidget() == NExp) {
+        bool found = true;
+        if (!ui::guard([this, &found] { found = jumpToExpediente(); }) || !found)
+            return;
+    }
+    QDialog::done(result);
+}
+
+// --- the list ----------------------------------------------------------------------------
+
+void TFbinstalacion::reopen(const QString &filter)
+{
+    places_.load(datos_.IBTrans);
+    Qinst.close();
+    Qinst.sql[1] = filter;
+    Qinst.open();
+}
+
+void TFbinstalacion::FormCreate() { reopen(QString()); }
+
+void TFbinstalacion::RefrescarLista() { reopen(Qinst.sql[1]); }
+
+void TFbinstalacion::Posicionar(int id)
+{
+    if (!Qinst.active())
+        return;
+    // The search may read the whole list: the controls are detached
+    // meanwhile and told once afterwards, not after every batch of rows.
+    Sinst.setDataSet(nullptr);
+    const auto reattach = qScopeGuard([this] { Sinst.setDataSet(&Qinst); });
+    Qinst.locate(QStringLiteral("ID"), id);
+}
+
+int TFbinstalacion::IdSeleccionado() const
+{
+    if (!Qinst.active() || Qinst.isEmpty())
+        return 0;
+    return Qinst.fieldByName(QStringLiteral("ID")).asInteger();
+}
+
+// --- handlers ----------------------------------------------------------------------------
+
+QString TFbinstalacion::filterLine() const
+{
+    QString conditions;
+    QString separator = QStringLiteral(" ");
+    const auto append = [&](const QString &condition) {
+        conditions += separator + condition;
+        separator = QStringLiteral(" and ");
+    };
+    // The edits show "_" where the text holds a blank.
+    const auto text = [](const QLineEdit *edit) { return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')); };
+    if (const QString from = text(MEde); from != kEmptyDate)
+        append(QStringLiteral("fecha>='") + sqlDate(readDate(from)) + QLatin1Char('\''));
+    if (const QString to = text(MEa); to != kEmptyDate)
+        append(QStringLiteral("fecha<='") + sqlDate(readDate(to)) + QLatin1Char('\''));
+    switch (CBenv->checkState()) {
+    case Qt::Checked: append(QStringLiteral("enviado='S'")); break;
+    case Qt::Unchecked: append(QStringLiteral("enviado='N'")); break;
+    case Qt::PartiallyChecked: break;
+    }
+    return conditions.isEmpty() ? QString() : QStringLiteral("Where ") + conditions;
+}
+
+void TFbinstalacion::MEdeExit() { reopen(filterLine()); }
+
+void TFbinstalacion::NExpEnter() { NExp->selectAll(); }
+
+void TFbinstalacion::NExpExit() { jumpToExpediente(); }
+
+bool TFbinstalacion::jumpToExpediente()
+{
+    const QString expediente = NExp->text();
+    if (expediente.isEmpty() || !Qinst.active())
+        return true;
+    if (Qinst.locate(QStringLiteral("EXPEDIENTE"), expediente))
+        return true;
+    ui::showMessage(kNotFound + expediente);
+    return false;
+}
+
+QVariant TFbinstalacion::QinstCalcFields(int row) const
+{
+    const auto v = [row](const db::Field *field) { return field->valueAt(row).toString(); };
+    const QString line = v(f_.provincia) + QLatin1Char(' ') + v(f_.nmunicipio) + QStringLiteral(" - ") +
+                         v(f_.nentidad) + QStringLiteral(" - ") + v(f_.calle) + QStringLiteral(", ") + v(f_.portal) +
+                         QLatin1Char(' ') + v(f_.ntipobis) + QLatin1Char(' ') + v(f_.bis) + QStringLiteral(", ") +
+                         v(f_.escalera) + QLatin1Char(' ') + v(f_.piso) + QLatin1Char(' ') + v(f_.puerta) +
+                         QStringLiteral(" (") + v(f_.postal) + QLatin1Char(')');
+    return line.left(kLocationSize);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "data/PlaceNames.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TDatos;
+
+namespace ui {
+class DBGrid;
+class DBNavigator;
+} // namespace ui
+
+// The search window "Fbinstalacion": every installation in a read-only list
+// with its location line, narrowed by a range of dates and by the sent
+// flag, with a jump to an expediente number. It works on a query of its own,
+// Qinst, on the data module's transaction, and hands back only the ID of
+// the installation chosen. Created once per run and kept hidden when
+// closed, so its edits, check box and filter stay as the user left them.
+class TFbinstalacion : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFbinstalacion(TDatos &datos, QWidget *parent = nullptr);
+    ~TFbinstalacion() override;
+
+    // Called by the main window.
+    void RefrescarLista();       // Qinst again, under the filter it has
+    void Posicionar(int id);     // the list on that installation, if listed
+    int IdSeleccionado() const;  // the current row's ID; 0 on an empty list
+
+    // Handlers.
+    void FormCreate();
+    void MEdeExit();
+    void NExpEnter();
+    void NExpExit();
+    QVariant QinstCalcFields(int row) const; // Localizacion of a row
+    // The listing report; comes with the report engine.
+    void ImprimirClick();
+
+    db::Query Qinst;
+    db::DataSource Sinst{QStringLiteral("Sinst"), &Qinst};
+
+    QGroupBox *GroupBox1 = nullptr;
+    QLineEdit *MEde = nullptr;
+    QLineEdit *MEa = nullptr;
+    QCheckBox *CBenv = nullptr;
+    QLineEdit *NExp = nullptr;
+    QToolButton *Imprimir = nullptr;
+    ui::DBNavigator *DBNavigator1 = nullptr;
+    QPushButton *BitBtn1 = nullptr; // &Aceptar
+    QPushButton *BitBtn2 = nullptr; // &Cancelar
+    ui::DBGrid *DBGrid1 = nullptr;
+
+    // The empty text of a date edit.
+    static const QString kEmptyDate;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    class HookedEdit;
+
+    void declareFields();
+    void createControls();
+    void placeControls();
+    // The filter line for what the selection controls hold; refuses a date
+    // that is not one, before anything changes.
+    QString filterLine() const;
+    // Closes Qinst, sets its middle line and opens it again, with the place
+    // names read anew for it.
+    void reopen(const QString &filter);
+    // The jump of NExpExit; false when the expediente is not listed.
+    bool jumpToExpediente();
+
+    TDatos &datos_;
+    PlaceNames places_;
+    bool shown_ = false;
+    // Fields the location line reads, found once.
+    struct {
+        const db::Field *provincia, *escalera, *piso, *portal, *puerta, *bis, *postal, *municipio, *entidad,
+            *calle, *nmunicipio, *ntipobis, *nentidad;
+    } f_{};
+};
