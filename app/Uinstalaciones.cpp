@@ -11,6 +11,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/WindowKit.h"
+#include "sheet/SheetWindowsOnScreen.h"
 #include "windows/Uacercade.h"
 #include "windows/Uarmarios.h"
 #include "windows/Ubinstalacion.h"
@@ -206,6 +207,8 @@ void TFinstalacion::FormCreate()
 void TFinstalacion::bindData(TDatos &datos)
 {
     datos_ = &datos;
+    sheetWindows_ = std::make_unique<SheetWindowsOnScreen>(datos);
+    datos.useSheetWindows(*sheetWindows_);
     for (const auto &enlace : enlaces_)
         enlace(datos);
 }
@@ -332,14 +335,18 @@ void TFinstalacion::SpeedButton2Click()
 
 void TFinstalacion::ImprimirClick()
 {
-    if (datos_)
-        datos_->GrabarPendientes();
+    if (!datos_)
+        return;
+    datos_->GrabarPendientes();
+    datos_->ImprimirBoletin(QStringLiteral("impreso"));
 }
 
 void TFinstalacion::emailClick()
 {
-    if (datos_)
-        datos_->GrabarPendientes();
+    if (!datos_)
+        return;
+    datos_->GrabarPendientes();
+    datos_->ImprimirBoletin(QStringLiteral("email"));
 }
 
 // The about box destroys itself on closing: each opening is a new one.

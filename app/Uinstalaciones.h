@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -16,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TDatos;
+class SheetWindows;
 
 namespace ui {
 class DBEdit;
@@ -111,6 +113,8 @@ private:
 
     config::MachineSettings settings_;
     TDatos *datos_ = nullptr;
+    // The windows of the sheet routine, given to the data module on binding.
+    std::unique_ptr<SheetWindows> sheetWindows_;
     bool placed_ = false; // centred on the screen at its first showing
     std::vector<std::function<void(TDatos &)>> enlaces_;
 };

@@ -111,6 +111,7 @@ TDatos::TDatos(const config::MachineSettings &settings, InstallationView &view, 
     declareFields();
     declareLookups();
     bindEvents();
+    declareReports();
 }
 
 TDatos::~TDatos() = default;

@@ -8,6 +8,10 @@
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
 #include "platform/db/Transaction.h"
+#include "platform/report/DataConnection.h"
+#include "platform/report/PdfRenderer.h"
+#include "platform/report/ReportProject.h"
+#include "platform/report/ReportSystem.h"
 
 #include <QObject>
 #include <QVariant>
@@ -15,6 +19,7 @@
 #include <optional>
 
 class InstallationView;
+class SheetWindows;
 
 // The data module: the one connection and transaction of the program, every
 // data set the windows show and edit, and the business rules that run in
@@ -43,6 +48,16 @@ public:
     // sealed under another workstation's key: it is never sent as if it were
     // the password.
     QString smtpLoginPassword() const;
+
+    // The installation sheet of the installation DSinstalacion stands on:
+    // "email" confirms, stamps today's date, writes the PDF into Impresos and
+    // sends it; anything else runs the report through the output options
+    // dialog (preview preselected). Failures of the report's preparation go
+    // to the caller; failures of the output are shown in Ferror. Afterwards
+    // DSinstalacion again holds every installation and stands on this one.
+    void ImprimirBoletin(const QString &modo);
+    // The windows the sheet routine opens; the program gives the real ones.
+    void useSheetWindows(SheetWindows &windows) { sheetWindows_ = &windows; }
 
     // The end of the run, in two steps so the window can ask before anything
     // is lost: postPendingAtClose posts the pending edits of the cabinets,
@@ -115,6 +130,16 @@ public:
     db::Query Qinstalador{QStringLiteral("Qinstalador"), IBTrans, this};
     db::Query Qarmcol{QStringLiteral("Qarmcol"), IBTrans, this};
 
+    // The installation sheet: the project file, its engine and renderer, and
+    // the four connections the report reads.
+    report::ReportSystem RvSystem1{QStringLiteral("RvSystem1"), this};
+    report::PdfRenderer RvRenderPDF1{QStringLiteral("RvRenderPDF1"), this};
+    report::ReportProject RVP{QStringLiteral("RVP"), RvSystem1, this};
+    report::DataConnection RVDinstalacion{QStringLiteral("RVDinstalacion"), &DSinstalacion, this};
+    report::DataConnection RVDarmarios{QStringLiteral("RVDarmarios"), &DSarmarios, this};
+    report::DataConnection RVDderivaciones{QStringLiteral("RVDderivaciones"), &DSderivaciones, this};
+    report::DataConnection RVDinstalador{QStringLiteral("RVDinstalador"), &Qinstalador, this};
+
     db::StoredProc SPcopiar{IBTrans, QStringLiteral("COPIAR_INSTALACION")};
 
     // Persistent fields the rules and the windows name.
@@ -166,6 +191,10 @@ private:
     void declareFields();
     void declareLookups();
     void bindEvents();
+    void declareReports();
+    void restrictInstallation(const QString &condition);
+    void runSheet(const QString &modo);
+    void mailSheet();
     void loadMunicipalities(const QString &province);
     void loadEntities(const QString &province, const QString &municipality);
     void stampInstallation(db::DataSet &detail);
@@ -173,4 +202,5 @@ private:
     const config::MachineSettings &settings_;
     InstallationView &view_;
     SmtpPasswordCipher cipher_;
+    SheetWindows *sheetWindows_ = nullptr;
 };

@@ -27,7 +27,7 @@ programs=(
   # scripts/generate-location-seed
   python3
   # tests of the report engine: PDFs read back; the print queue
-  pdftotext pdfinfo pdfimages ipptool cupsd lpstat lpadmin cupsenable cupsaccept getent cut
+  pdftotext pdfinfo pdfimages pdftoppm ipptool cupsd lpstat lpadmin cupsenable cupsaccept getent cut
   /usr/lib/cups/backend/cups-pdf
   # the tests' SMTP server: tests/peers/smtp_peer.py imports aiosmtpd (whose
   # package also carries this command) and makes its certificates with openssl

@@ -14,7 +14,6 @@ MainWindowFixture::MainWindowFixture(TestDatabase::Contents contents) : database
     ui::Application::useSpanish();
     window = std::make_unique<TFinstalacion>();
     window->setObjectName(QStringLiteral("Finstalacion"));
-    config::MachineSettings settings;
     settings.Basededatos = database.path();
     settings.Usuario = QStringLiteral("SYSDBA");
     datos = std::make_unique<TDatos>(

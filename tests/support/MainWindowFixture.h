@@ -18,6 +18,8 @@ struct MainWindowFixture {
     ~MainWindowFixture();
 
     TestDatabase database;
+    // The data module reads them for as long as it lives (the sheet's folders).
+    config::MachineSettings settings;
     std::unique_ptr<TFinstalacion> window;
     std::unique_ptr<TDatos> datos;
     bool started = false;
