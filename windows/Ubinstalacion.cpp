@@ -71,6 +71,11 @@ constexpr Column kColumns[] = {
 
 const QString kNotFound = QStringLiteral("No se ha localizado nigún expediente con el Nº:");
 const QString kInvalidDate = QStringLiteral("'%1' no es una fecha válida");
+const QString kListingFile = QStringLiteral("/Listado.rav");
+const QString kListing = QStringLiteral("Listado");
+const QString kListingNotFound = QStringLiteral("No se ha podido localizar el informe");
+const QString kListingFailed = QStringLiteral("No se ha podido ejecutar el informe");
+const QString kEverything = QStringLiteral("Todas las instalaciones");
 constexpr int kLocationSize = 250;
 
 // A date edit's text read as a date: dd/mm/yyyy with every digit typed, and
@@ -88,6 +93,7 @@ QDate readDate(const QString &text)
 // The SQL form of a date: month/day/year, written from the parsed date and
 // never from the typed text.
 QString sqlDate(const QDate &date) { return date.toString(QStringLiteral("MM/dd/yyyy")); }
+QString shownDate(const QDate &date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
 
 } // namespace
 
@@ -153,6 +159,7 @@ TFbinstalacion::TFbinstalacion(TDatos &datos, QWidget *parent)
                        "LOCALIZA_CALLE from INSTALACION"),
         QString(), QStringLiteral("order by ID")};
     declareFields();
+    declareReports();
     createControls();
     placeControls();
     // Errors while the window is created are shown, and the creation goes on.
@@ -207,6 +214,24 @@ void TFbinstalacion::declareFields()
           field("Nmunicipio"), field("Ntipobis"), field("Nentidadpoblacion")};
 }
 
+void TFbinstalacion::declareReports()
+{
+    RvSystem1.setupTitle = QStringLiteral("Opciones");
+    RvSystem1.statusTitle = QStringLiteral("Estado del informe");
+    RvSystem1.previewTitle = QStringLiteral("Visualizar");
+    RvSystem1.generatingText = QStringLiteral("Generating page %p");
+    RvSystem1.printingText = QStringLiteral("Printing page %p");
+    RvSystem1.jobTitle = QStringLiteral("Informe");
+    RvSystem1.defaultDestination = report::Destination::Preview;
+    RvSystem1.previewZoom = 100;
+    RvSystem1.modalPreview = true;
+    RvSystem1.addRenderer(RvRenderPDF1);
+    RvRenderPDF1.imageQuality = 90;
+    RvRenderPDF1.resolution = 300;
+    RvRenderPDF1.filePattern = QStringLiteral("*.pdf");
+    RVP.addConnection(RVqlinst);
+}
+
 void TFbinstalacion::createControls()
 {
     GroupBox1 = new QGroupBox(QString::fromUtf8(kGroup.caption), this);
@@ -246,6 +271,7 @@ void TFbinstalacion::createControls()
     Imprimir->setIconSize(QSize(18, 18));
     Imprimir->setAutoRaise(true);
     Imprimir->setFocusPolicy(Qt::NoFocus);
+    connect(Imprimir, &QToolButton::clicked, this, [this] { ui::guard([this] { ImprimirClick(); }); });
 
     DBNavigator1 = new ui::DBNavigator(GroupBox1);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -326,17 +352,18 @@ void TFbinstalacion::done(int result)
 
 // --- the list ----------------------------------------------------------------------------
 
-void TFbinstalacion::reopen(const QString &filter)
+void TFbinstalacion::reopen(const Selection &selection)
 {
     places_.load(datos_.IBTrans);
     Qinst.close();
-    Qinst.sql[1] = filter;
+    Qinst.sql[1] = selection.line;
+    filterWords_ = selection.words;
     Qinst.open();
 }
 
-void TFbinstalacion::FormCreate() { reopen(QString()); }
+void TFbinstalacion::FormCreate() { reopen({QString(), kEverything}); }
 
-void TFbinstalacion::RefrescarLista() { reopen(Qinst.sql[1]); }
+void TFbinstalacion::RefrescarLista() { reopen({Qinst.sql[1], filterWords_}); }
 
 void TFbinstalacion::Posicionar(int id)
 {
@@ -358,8 +385,9 @@ int TFbinstalacion::IdSeleccionado() const
 
 // --- handlers ----------------------------------------------------------------------------
 
-QString TFbinstalacion::filterLine() const
+TFbinstalacion::Selection TFbinstalacion::selection() const
 {
+    QStringList words;
     QString conditions;
     QString separator = QStringLiteral(" ");
     const auto append = [&](const QString &condition) {
@@ -368,19 +396,36 @@ QString TFbinstalacion::filterLine() const
     };
     // The edits show "_" where the text holds a blank.
     const auto text = [](const QLineEdit *edit) { return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')); };
-    if (const QString from = text(MEde); from != kEmptyDate)
-        append(QStringLiteral("fecha>='") + sqlDate(readDate(from)) + QLatin1Char('\''));
-    if (const QString to = text(MEa); to != kEmptyDate)
-        append(QStringLiteral("fecha<='") + sqlDate(readDate(to)) + QLatin1Char('\''));
+    QString dates;
+    if (const QString from = text(MEde); from != kEmptyDate) {
+        const QDate date = readDate(from);
+        append(QStringLiteral("fecha>='") + sqlDate(date) + QLatin1Char('\''));
+        dates = QStringLiteral(" desde ") + shownDate(date);
+    }
+    if (const QString to = text(MEa); to != kEmptyDate) {
+        const QDate date = readDate(to);
+        append(QStringLiteral("fecha<='") + sqlDate(date) + QLatin1Char('\''));
+        dates += QStringLiteral(" hasta ") + shownDate(date);
+    }
+    if (!dates.isEmpty())
+        words.append(QStringLiteral("Fecha envío") + dates);
     switch (CBenv->checkState()) {
-    case Qt::Checked: append(QStringLiteral("enviado='S'")); break;
-    case Qt::Unchecked: append(QStringLiteral("enviado='N'")); break;
+    case Qt::Checked:
+        append(QStringLiteral("enviado='S'"));
+        words.append(QStringLiteral("solo enviadas"));
+        break;
+    case Qt::Unchecked:
+        append(QStringLiteral("enviado='N'"));
+        words.append(QStringLiteral("solo no enviadas"));
+        break;
     case Qt::PartiallyChecked: break;
     }
-    return conditions.isEmpty() ? QString() : QStringLiteral("Where ") + conditions;
+    if (conditions.isEmpty())
+        return {QString(), kEverything};
+    return {QStringLiteral("Where ") + conditions, words.join(QStringLiteral(" · "))};
 }
 
-void TFbinstalacion::MEdeExit() { reopen(filterLine()); }
+void TFbinstalacion::MEdeExit() { reopen(selection()); }
 
 void TFbinstalacion::NExpEnter() { NExp->selectAll(); }
 
@@ -406,4 +451,23 @@ QVariant TFbinstalacion::QinstCalcFields(int row) const
                          v(f_.escalera) + QLatin1Char(' ') + v(f_.piso) + QLatin1Char(' ') + v(f_.puerta) +
                          QStringLiteral(" (") + v(f_.postal) + QLatin1Char(')');
     return line.left(kLocationSize);
+}
+
+// --- the listing -------------------------------------------------------------------------
+
+void TFbinstalacion::ImprimirClick()
+{
+    RVP.close();
+    RVP.projectFile = datos_.settings().Directory + kListingFile;
+    RVP.open();
+    RVP.selectReport(kListing, kListingNotFound);
+    // The page header names the selection the rows were listed under.
+    RVP.variables[QStringLiteral("Filtro")] = filterWords_;
+    // The run reads the rows by index with the controls held back: the grid
+    // is not repainted meanwhile and the list stays on its row.
+    try {
+        RVP.execute();
+    } catch (...) {
+        ui::showMessage(kListingFailed);
+    }
 }
