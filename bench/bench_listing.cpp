@@ -159,7 +159,7 @@ int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QS
     painter.drawLine(rect(0, y + 2, 180, 0).topLeft(), rect(0, y + 2, 180, 0).topRight());
     painter.setFont(count);
     painter.drawText(rect(0, y + 4, 180, 5), Qt::AlignLeft,
-                     QStringLiteral("Total: %1 instalaciones").arg(lines.size()));
+                     QStringLiteral("Instalaciones listadas: %1").arg(lines.size()));
     footer(page);
     painter.end();
     return page;
