@@ -4,19 +4,18 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
-#include "platform/ui/Caption.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WindowKit.h"
 #include "windows/Ventanas.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,27 +32,21 @@ namespace {
 constexpr int kWidth = 944;
 constexpr int kHeight = 622;
 
-// The window as drawn: each control's place, and the caption at its left.
-// The selection controls lie in the group, in its coordinates; the grid
-// takes the rest of the window.
-struct Place {
-    const char *name;
-    const char *caption;
-    int x, y, width, height;
+// The window as drawn. The selection controls lie in the group, in its
+// coordinates, the edits with their captions at their left; the grid takes
+// the rest of the window.
+const QRect kGroup(4, 2, kWidth - 8, 58);
+constexpr ui::Captioned kEdits[] = {
+    {"MEde", "Fecha envío:", 72, 26, 76},
+    {"MEa", "hasta:", 190, 26, 76},
+    {"NExp", "Nº Expediente:", 436, 26, 90},
 };
-constexpr Place kGroup = {"GroupBox1", "Selección:", 4, 2, kWidth - 8, 58};
-constexpr Place kSelection[] = {
-    {"MEde", "Fecha envío:", 72, 26, 76, 21},
-    {"MEa", "hasta:", 190, 26, 76, 21},
-    {"CBenv", nullptr, 280, 26, 68, 21},
-    {"NExp", "Nº Expediente:", 436, 26, 90, 21},
-    {"Imprimir", nullptr, 536, 24, 25, 25},
-    {"DBNavigator1", nullptr, 570, 24, 96, 25},
-    {"BitBtn1", nullptr, kGroup.width - 196, 23, 90, 27},
-    {"BitBtn2", nullptr, kGroup.width - 100, 23, 90, 27},
-};
-constexpr Place kGrid = {"DBGrid1", nullptr, 4, kGroup.y + kGroup.height + 4, kWidth - 8,
-                         kHeight - (kGroup.y + kGroup.height + 4) - 4};
+const QRect kCheckBox(280, 26, 68, 21);
+const QRect kImprimir(536, 24, 25, 25);
+const QRect kNavigator(570, 24, 96, 25);
+const QRect kAceptar(kGroup.width() - 196, 23, 90, 27);
+const QRect kCancelar(kGroup.width() - 100, 23, 90, 27);
+const QRect kGrid(4, kGroup.bottom() + 5, kWidth - 8, kHeight - (kGroup.bottom() + 5) - 4);
 
 // The list's columns: field, title and width; a width of 0 takes the rest.
 struct Column {
@@ -141,16 +134,11 @@ private:
 const QString TFbinstalacion::kEmptyDate = QStringLiteral("  /  /    ");
 
 TFbinstalacion::TFbinstalacion(TDatos &datos, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      Qinst(QStringLiteral("Qinst"), datos.IBTrans, this), datos_(datos)
+    : QDialog(parent), Qinst(QStringLiteral("Qinst"), datos.IBTrans, this), datos_(datos)
 {
-    setObjectName(QLatin1String(ventanas::kBinstalacion));
-    setWindowTitle(QStringLiteral("Búsqueda de instalaciones"));
-    setModal(true);
-    setFixedSize(kWidth, kHeight);
-    // MS Sans Serif 8: Arial's metric-compatible face comes closest.
-    setFont(QFont(QStringLiteral("Arial"), 8));
+    ui::setUpFixedDialog(this, ventanas::kBinstalacion, QStringLiteral("Búsqueda de instalaciones"), kWidth, kHeight);
+    // Unlike the detail windows, this one can be minimised.
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
 
     Qinst.sql = QStringList{
         QStringLiteral("select EXPEDIENTE, ENVIADO, FECHA, ID, LOCALIZA_CODIGO_PROVINCIA, LOCALIZA_ESCALERA, "
@@ -161,7 +149,6 @@ TFbinstalacion::TFbinstalacion(TDatos &datos, QWidget *parent)
     declareFields();
     declareReports();
     createControls();
-    placeControls();
     // Errors while the window is created are shown, and the creation goes on.
     ui::guard([this] { FormCreate(); });
 }
@@ -234,89 +221,71 @@ void TFbinstalacion::declareReports()
 
 void TFbinstalacion::createControls()
 {
-    GroupBox1 = new QGroupBox(QString::fromUtf8(kGroup.caption), this);
-    GroupBox1->setObjectName(QLatin1String(kGroup.name));
+    GroupBox1 = new QGroupBox(QStringLiteral("Selección:"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(kGroup);
 
-    const auto dateEdit = [this](const char *name) {
-        auto *edit = new HookedEdit(GroupBox1);
-        edit->setObjectName(QLatin1String(name));
+    const ui::ControlLook look{.captionFont = ui::arial(8), .captionAt = ui::CaptionAt::Left, .captionGap = 4};
+    auto *from = ui::place<HookedEdit>(GroupBox1, kEdits[0], look);
+    auto *to = ui::place<HookedEdit>(GroupBox1, kEdits[1], look);
+    for (HookedEdit *edit : {from, to}) {
         // Every digit optional, the slashes kept, "_" in empty places.
         edit->setInputMask(QStringLiteral("00/00/0000;_"));
         edit->onExit = [this] { MEdeExit(); };
-        return edit;
-    };
-    MEde = dateEdit("MEde");
-    MEa = dateEdit("MEa");
+    }
+    MEde = from;
+    MEa = to;
 
-    CBenv = new QCheckBox(QStringLiteral("Enviado"), GroupBox1);
-    CBenv->setObjectName(QStringLiteral("CBenv"));
+    CBenv = ui::place<QCheckBox>(GroupBox1, "CBenv", QString(), kCheckBox, look);
+    CBenv->setText(QStringLiteral("Enviado"));
     CBenv->setTristate(true);
     CBenv->setCheckState(Qt::PartiallyChecked);
     // Every change of state, greyed -> ticked -> cleared -> greyed.
-    connect(CBenv, &QCheckBox::stateChanged, this, [this] { ui::guard([this] { MEdeExit(); }); });
+    ui::connectGuarded(CBenv, &QCheckBox::stateChanged, this, &TFbinstalacion::MEdeExit);
 
-    auto *expediente = new HookedEdit(GroupBox1);
-    expediente->setObjectName(QStringLiteral("NExp"));
+    auto *expediente = ui::place<HookedEdit>(GroupBox1, kEdits[2], look);
     // Up to ten characters of any kind, in capitals.
     expediente->setInputMask(QStringLiteral(">xxxxxxxxxx; "));
     expediente->onEnter = [this] { NExpEnter(); };
     expediente->onExit = [this] { NExpExit(); };
     NExp = expediente;
 
-    Imprimir = new QToolButton(GroupBox1);
-    Imprimir->setObjectName(QStringLiteral("Imprimir"));
+    Imprimir = ui::place<QToolButton>(GroupBox1, "Imprimir", QString(), kImprimir, look);
     Imprimir->setToolTip(QStringLiteral("Imprimir"));
     Imprimir->setAccessibleName(QStringLiteral("Imprimir"));
     Imprimir->setIcon(ui::icons::themed(ui::icons::kPrint));
     Imprimir->setIconSize(QSize(18, 18));
     Imprimir->setAutoRaise(true);
     Imprimir->setFocusPolicy(Qt::NoFocus);
-    connect(Imprimir, &QToolButton::clicked, this, [this] { ui::guard([this] { ImprimirClick(); }); });
+    ui::connectGuarded(Imprimir, &QToolButton::clicked, this, &TFbinstalacion::ImprimirClick);
 
-    DBNavigator1 = new ui::DBNavigator(GroupBox1);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1 = ui::place<ui::DBNavigator>(GroupBox1, "DBNavigator1", QString(), kNavigator, look);
     using B = ui::DBNavigator::Button;
     DBNavigator1->setVisibleButtons({B::First, B::Prior, B::Next, B::Last});
     DBNavigator1->setShowHint(false);
     DBNavigator1->setDataSource(&Sinst);
 
     QStyle *style = this->style();
-    BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), GroupBox1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1 = ui::place<QPushButton>(GroupBox1, "BitBtn1", QString(), kAceptar, look);
+    BitBtn1->setIcon(style->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn1->setText(QStringLiteral("&Aceptar"));
     BitBtn1->setDefault(true);
-    BitBtn2 =
-        new QPushButton(style->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), GroupBox1);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2 = ui::place<QPushButton>(GroupBox1, "BitBtn2", QString(), kCancelar, look);
+    BitBtn2->setIcon(style->standardIcon(QStyle::SP_DialogCancelButton));
+    BitBtn2->setText(QStringLiteral("&Cancelar"));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
-    DBGrid1 = new ui::DBGrid(this);
-    DBGrid1->setObjectName(QLatin1String(kGrid.name));
+    DBGrid1 = ui::place<ui::DBGrid>(this, "DBGrid1", QString(), kGrid, look);
     DBGrid1->setReadOnly(true);
     DBGrid1->setDataSource(&Sinst);
+    placeColumns();
 
-    setTabOrder(MEde, MEa);
-    setTabOrder(MEa, CBenv);
-    setTabOrder(CBenv, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, NExp);
-    setTabOrder(NExp, DBGrid1);
+    ui::chainTabOrder({MEde, MEa, CBenv, BitBtn1, BitBtn2, NExp, DBGrid1});
 }
 
-void TFbinstalacion::placeControls()
+void TFbinstalacion::placeColumns()
 {
-    GroupBox1->setGeometry(kGroup.x, kGroup.y, kGroup.width, kGroup.height);
-    for (const Place &place : kSelection) {
-        auto *control = GroupBox1->findChild<QWidget *>(QLatin1String(place.name));
-        control->setGeometry(place.x, place.y, place.width, place.height);
-        if (!place.caption)
-            continue;
-        QLabel *label = ui::captionFor(control, QString::fromUtf8(place.caption), GroupBox1);
-        label->adjustSize();
-        label->move(place.x - label->width() - 4, place.y + (place.height - label->height()) / 2);
-    }
-
-    DBGrid1->setGeometry(kGrid.x, kGrid.y, kGrid.width, kGrid.height);
     // The last column takes the room the others leave, short of the row
     // indicator and a vertical scroll bar.
     int rest = DBGrid1->width() - 2 * DBGrid1->frameWidth() - DBGrid1->verticalHeader()->sizeHint().width() -

@@ -82,7 +82,7 @@ private:
 
     void declareFields();
     void createControls();
-    void placeControls();
+    void placeColumns();
     void declareReports();
     // The filter line for what the selection controls hold, and the same
     // selection in words for the listing; refuses a date that is not one,
