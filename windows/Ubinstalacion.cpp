@@ -225,13 +225,20 @@ void TFbinstalacion::createControls()
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(kGroup);
 
-    const ui::ControlLook look{.captionFont = ui::arial(8), .captionAt = ui::CaptionAt::Left, .captionGap = 4};
-    auto *from = ui::place<HookedEdit>(GroupBox1, kEdits[0], look);
-    auto *to = ui::place<HookedEdit>(GroupBox1, kEdits[1], look);
-    for (HookedEdit *edit : {from, to}) {
+    ui::ControlLook look;
+    look.captionFont = ui::arial(8);
+    look.captionAt = ui::CaptionAt::Left;
+    look.captionGap = 4;
+    const auto edit = [&](const ui::Captioned &row) {
+        return ui::place<HookedEdit>(GroupBox1, row.name, QString::fromUtf8(row.caption),
+                                     QRect(row.x, row.y, row.width, ui::kControlHeight), look);
+    };
+    auto *from = edit(kEdits[0]);
+    auto *to = edit(kEdits[1]);
+    for (HookedEdit *date : {from, to}) {
         // Every digit optional, the slashes kept, "_" in empty places.
-        edit->setInputMask(QStringLiteral("00/00/0000;_"));
-        edit->onExit = [this] { MEdeExit(); };
+        date->setInputMask(QStringLiteral("00/00/0000;_"));
+        date->onExit = [this] { MEdeExit(); };
     }
     MEde = from;
     MEa = to;
@@ -243,7 +250,7 @@ void TFbinstalacion::createControls()
     // Every change of state, greyed -> ticked -> cleared -> greyed.
     ui::connectGuarded(CBenv, &QCheckBox::stateChanged, this, &TFbinstalacion::MEdeExit);
 
-    auto *expediente = ui::place<HookedEdit>(GroupBox1, kEdits[2], look);
+    auto *expediente = edit(kEdits[2]);
     // Up to ten characters of any kind, in capitals.
     expediente->setInputMask(QStringLiteral(">xxxxxxxxxx; "));
     expediente->onEnter = [this] { NExpEnter(); };
