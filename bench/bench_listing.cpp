@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -28,6 +29,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -101,7 +103,8 @@ QFont font(double points, bool bold = false, bool italic = false)
 }
 
 // The page of Listado.rav drawn by hand: header with title, date and
-// selection, column titles, 5 mm rows, page numbers, the count at the end.
+// selection, column titles, rows of 5 mm grown where the location wraps,
+// page numbers, the count at the end.
 int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QString &path)
 {
     QPdfWriter writer(path);
@@ -116,8 +119,22 @@ int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QS
                 body = font(8), count = font(9, true);
     const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     const double bodyTop = 12 + 20 + 7, bottom = 297 - 12 - 8;
-    const int perPage = static_cast<int>(std::floor((bottom - bodyTop) / 5.0));
-    const int pages = static_cast<int>((lines.size() + perPage - 1) / perPage);
+    // A location too long for its column wraps and its row grows, as in the
+    // report: every row's height first, for the page count.
+    const QFontMetricsF metrics(body, &writer);
+    std::vector<double> heights;
+    heights.reserve(lines.size());
+    int pages = 1;
+    for (double y = bodyTop; const Line &line : lines) {
+        const double text = metrics.boundingRect(QRectF(0, 0, 102 * mm, 1e9), Qt::TextWordWrap, line.localizacion)
+                                .height() / mm;
+        heights.push_back(std::max(5.0, 0.5 + text));
+        if (y + heights.back() > bottom) {
+            ++pages;
+            y = bodyTop;
+        }
+        y += heights.back();
+    }
     const auto footer = [&](int page) {
         painter.setFont(body);
         painter.drawText(rect(0, bottom + 2, 180, 5), Qt::AlignHCenter,
@@ -125,8 +142,10 @@ int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QS
     };
     int page = 0;
     double y = bottom;
-    for (const Line &line : lines) {
-        if (y + 5 > bottom) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line &line = lines[i];
+        const double height = heights[i];
+        if (page == 0 || y + height > bottom) {
             if (page > 0) {
                 footer(page);
                 writer.newPage();
@@ -153,8 +172,8 @@ int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QS
         painter.drawText(rect(17, y + 0.5, 30, 4.5), Qt::AlignLeft, line.expediente);
         painter.drawText(rect(48, y + 0.5, 18, 4.5), Qt::AlignHCenter, line.fecha);
         painter.drawText(rect(67, y + 0.5, 8, 4.5), Qt::AlignHCenter, line.enviado);
-        painter.drawText(rect(77, y + 0.5, 102, 4.5), Qt::AlignLeft | Qt::TextWordWrap, line.localizacion);
-        y += 5;
+        painter.drawText(rect(77, y + 0.5, 102, height - 0.5), Qt::AlignLeft | Qt::TextWordWrap, line.localizacion);
+        y += height;
     }
     painter.drawLine(rect(0, y + 2, 180, 0).topLeft(), rect(0, y + 2, 180, 0).topRight());
     painter.setFont(count);
