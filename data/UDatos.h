@@ -33,6 +33,8 @@ public:
     TDatos(const config::MachineSettings &settings, InstallationView &view, db::LoginPrompt login,
            const QByteArray &passwordKey, QObject *parent = nullptr);
     ~TDatos() override;
+    // The settings it was started with (the windows read Directory).
+    const config::MachineSettings &settings() const { return settings_; }
 
     // Connects (through the login prompt) and opens the data on the last
     // installation. False, after the connection-failure message, when the

@@ -115,6 +115,11 @@ private slots:
                                              << u"línea 4: falta el atributo «height» en <summary>"_s;
         QTest::newRow("field without name") << head + "<detail connection=\"C\" height=\"5\">\n<field x=\"1\"/>\n</detail></report></project>"
                                             << u"línea 5: falta el atributo «name» en <field>"_s;
+        QTest::newRow("variable without name") << head + "<summary height=\"5\">\n<variable x=\"1\"/>\n</summary></report></project>"
+                                               << u"línea 5: falta el atributo «name» en <variable>"_s;
+        QTest::newRow("count with a field's attribute")
+            << head + "<summary height=\"5\">\n<count connection=\"C\" name=\"ID\"/>\n</summary></report></project>"
+            << u"línea 5: atributo desconocido «name» en <count>"_s;
         QTest::newRow("unknown page size") << head + "<page size=\"B7\"/>\n</report></project>"
                                            << u"línea 4: tamaño de página desconocido: «B7»"_s;
         QTest::newRow("bad style") << head + "<summary height=\"5\">\n<text style=\"bolder\">a</text>\n</summary></report></project>"

@@ -4,19 +4,18 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
-#include "platform/ui/Caption.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WindowKit.h"
 #include "windows/Ventanas.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,27 +32,21 @@ namespace {
 constexpr int kWidth = 944;
 constexpr int kHeight = 622;
 
-// The window as drawn: each control's place, and the caption at its left.
-// The selection controls lie in the group, in its coordinates; the grid
-// takes the rest of the window.
-struct Place {
-    const char *name;
-    const char *caption;
-    int x, y, width, height;
+// The window as drawn. The selection controls lie in the group, in its
+// coordinates, the edits with their captions at their left; the grid takes
+// the rest of the window.
+const QRect kGroup(4, 2, kWidth - 8, 58);
+constexpr ui::Captioned kEdits[] = {
+    {"MEde", "Fecha envío:", 72, 26, 76},
+    {"MEa", "hasta:", 190, 26, 76},
+    {"NExp", "Nº Expediente:", 436, 26, 90},
 };
-constexpr Place kGroup = {"GroupBox1", "Selección:", 4, 2, kWidth - 8, 58};
-constexpr Place kSelection[] = {
-    {"MEde", "Fecha envío:", 72, 26, 76, 21},
-    {"MEa", "hasta:", 190, 26, 76, 21},
-    {"CBenv", nullptr, 280, 26, 68, 21},
-    {"NExp", "Nº Expediente:", 436, 26, 90, 21},
-    {"Imprimir", nullptr, 536, 24, 25, 25},
-    {"DBNavigator1", nullptr, 570, 24, 96, 25},
-    {"BitBtn1", nullptr, kGroup.width - 196, 23, 90, 27},
-    {"BitBtn2", nullptr, kGroup.width - 100, 23, 90, 27},
-};
-constexpr Place kGrid = {"DBGrid1", nullptr, 4, kGroup.y + kGroup.height + 4, kWidth - 8,
-                         kHeight - (kGroup.y + kGroup.height + 4) - 4};
+const QRect kCheckBox(280, 26, 68, 21);
+const QRect kImprimir(536, 24, 25, 25);
+const QRect kNavigator(570, 24, 96, 25);
+const QRect kAceptar(kGroup.width() - 196, 23, 90, 27);
+const QRect kCancelar(kGroup.width() - 100, 23, 90, 27);
+const QRect kGrid(4, kGroup.bottom() + 5, kWidth - 8, kHeight - (kGroup.bottom() + 5) - 4);
 
 // The list's columns: field, title and width; a width of 0 takes the rest.
 struct Column {
@@ -71,6 +64,11 @@ constexpr Column kColumns[] = {
 
 const QString kNotFound = QStringLiteral("No se ha localizado nigún expediente con el Nº:");
 const QString kInvalidDate = QStringLiteral("'%1' no es una fecha válida");
+const QString kListingFile = QStringLiteral("/Listado.rav");
+const QString kListing = QStringLiteral("Listado");
+const QString kListingNotFound = QStringLiteral("No se ha podido localizar el informe");
+const QString kListingFailed = QStringLiteral("No se ha podido ejecutar el informe");
+const QString kEverything = QStringLiteral("Todas las instalaciones");
 constexpr int kLocationSize = 250;
 
 // A date edit's text read as a date: dd/mm/yyyy with every digit typed, and
@@ -88,6 +86,7 @@ QDate readDate(const QString &text)
 // The SQL form of a date: month/day/year, written from the parsed date and
 // never from the typed text.
 QString sqlDate(const QDate &date) { return date.toString(QStringLiteral("MM/dd/yyyy")); }
+QString shownDate(const QDate &date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
 
 } // namespace
 
@@ -135,16 +134,11 @@ private:
 const QString TFbinstalacion::kEmptyDate = QStringLiteral("  /  /    ");
 
 TFbinstalacion::TFbinstalacion(TDatos &datos, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      Qinst(QStringLiteral("Qinst"), datos.IBTrans, this), datos_(datos)
+    : QDialog(parent), Qinst(QStringLiteral("Qinst"), datos.IBTrans, this), datos_(datos)
 {
-    setObjectName(QLatin1String(ventanas::kBinstalacion));
-    setWindowTitle(QStringLiteral("Búsqueda de instalaciones"));
-    setModal(true);
-    setFixedSize(kWidth, kHeight);
-    // MS Sans Serif 8: Arial's metric-compatible face comes closest.
-    setFont(QFont(QStringLiteral("Arial"), 8));
+    ui::setUpFixedDialog(this, ventanas::kBinstalacion, QStringLiteral("Búsqueda de instalaciones"), kWidth, kHeight);
+    // Unlike the detail windows, this one can be minimised.
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
 
     Qinst.sql = QStringList{
         QStringLiteral("select EXPEDIENTE, ENVIADO, FECHA, ID, LOCALIZA_CODIGO_PROVINCIA, LOCALIZA_ESCALERA, "
@@ -153,8 +147,8 @@ TFbinstalacion::TFbinstalacion(TDatos &datos, QWidget *parent)
                        "LOCALIZA_CALLE from INSTALACION"),
         QString(), QStringLiteral("order by ID")};
     declareFields();
+    declareReports();
     createControls();
-    placeControls();
     // Errors while the window is created are shown, and the creation goes on.
     ui::guard([this] { FormCreate(); });
 }
@@ -207,90 +201,98 @@ void TFbinstalacion::declareFields()
           field("Nmunicipio"), field("Ntipobis"), field("Nentidadpoblacion")};
 }
 
+void TFbinstalacion::declareReports()
+{
+    RvSystem1.setupTitle = QStringLiteral("Opciones");
+    RvSystem1.statusTitle = QStringLiteral("Estado del informe");
+    RvSystem1.previewTitle = QStringLiteral("Visualizar");
+    RvSystem1.generatingText = QStringLiteral("Generating page %p");
+    RvSystem1.printingText = QStringLiteral("Printing page %p");
+    RvSystem1.jobTitle = QStringLiteral("Informe");
+    RvSystem1.defaultDestination = report::Destination::Preview;
+    RvSystem1.previewZoom = 100;
+    RvSystem1.modalPreview = true;
+    RvSystem1.addRenderer(RvRenderPDF1);
+    RvRenderPDF1.imageQuality = 90;
+    RvRenderPDF1.resolution = 300;
+    RvRenderPDF1.filePattern = QStringLiteral("*.pdf");
+    RVP.addConnection(RVqlinst);
+}
+
 void TFbinstalacion::createControls()
 {
-    GroupBox1 = new QGroupBox(QString::fromUtf8(kGroup.caption), this);
-    GroupBox1->setObjectName(QLatin1String(kGroup.name));
+    GroupBox1 = new QGroupBox(QStringLiteral("Selección:"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(kGroup);
 
-    const auto dateEdit = [this](const char *name) {
-        auto *edit = new HookedEdit(GroupBox1);
-        edit->setObjectName(QLatin1String(name));
-        // Every digit optional, the slashes kept, "_" in empty places.
-        edit->setInputMask(QStringLiteral("00/00/0000;_"));
-        edit->onExit = [this] { MEdeExit(); };
-        return edit;
+    ui::ControlLook look;
+    look.captionFont = ui::arial(8);
+    look.captionAt = ui::CaptionAt::Left;
+    look.captionGap = 4;
+    const auto edit = [&](const ui::Captioned &row) {
+        return ui::place<HookedEdit>(GroupBox1, row.name, QString::fromUtf8(row.caption),
+                                     QRect(row.x, row.y, row.width, ui::kControlHeight), look);
     };
-    MEde = dateEdit("MEde");
-    MEa = dateEdit("MEa");
+    auto *from = edit(kEdits[0]);
+    auto *to = edit(kEdits[1]);
+    for (HookedEdit *date : {from, to}) {
+        // Every digit optional, the slashes kept, "_" in empty places.
+        date->setInputMask(QStringLiteral("00/00/0000;_"));
+        date->onExit = [this] { MEdeExit(); };
+    }
+    MEde = from;
+    MEa = to;
 
-    CBenv = new QCheckBox(QStringLiteral("Enviado"), GroupBox1);
-    CBenv->setObjectName(QStringLiteral("CBenv"));
+    CBenv = ui::place<QCheckBox>(GroupBox1, "CBenv", QString(), kCheckBox, look);
+    CBenv->setText(QStringLiteral("Enviado"));
     CBenv->setTristate(true);
     CBenv->setCheckState(Qt::PartiallyChecked);
     // Every change of state, greyed -> ticked -> cleared -> greyed.
-    connect(CBenv, &QCheckBox::stateChanged, this, [this] { ui::guard([this] { MEdeExit(); }); });
+    ui::connectGuarded(CBenv, &QCheckBox::stateChanged, this, &TFbinstalacion::MEdeExit);
 
-    auto *expediente = new HookedEdit(GroupBox1);
-    expediente->setObjectName(QStringLiteral("NExp"));
+    auto *expediente = edit(kEdits[2]);
     // Up to ten characters of any kind, in capitals.
     expediente->setInputMask(QStringLiteral(">xxxxxxxxxx; "));
     expediente->onEnter = [this] { NExpEnter(); };
     expediente->onExit = [this] { NExpExit(); };
     NExp = expediente;
 
-    Imprimir = new QToolButton(GroupBox1);
-    Imprimir->setObjectName(QStringLiteral("Imprimir"));
+    Imprimir = ui::place<QToolButton>(GroupBox1, "Imprimir", QString(), kImprimir, look);
     Imprimir->setToolTip(QStringLiteral("Imprimir"));
     Imprimir->setAccessibleName(QStringLiteral("Imprimir"));
     Imprimir->setIcon(ui::icons::themed(ui::icons::kPrint));
     Imprimir->setIconSize(QSize(18, 18));
     Imprimir->setAutoRaise(true);
     Imprimir->setFocusPolicy(Qt::NoFocus);
+    ui::connectGuarded(Imprimir, &QToolButton::clicked, this, &TFbinstalacion::ImprimirClick);
 
-    DBNavigator1 = new ui::DBNavigator(GroupBox1);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1 = ui::place<ui::DBNavigator>(GroupBox1, "DBNavigator1", QString(), kNavigator, look);
     using B = ui::DBNavigator::Button;
     DBNavigator1->setVisibleButtons({B::First, B::Prior, B::Next, B::Last});
     DBNavigator1->setShowHint(false);
     DBNavigator1->setDataSource(&Sinst);
 
     QStyle *style = this->style();
-    BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), GroupBox1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1 = ui::place<QPushButton>(GroupBox1, "BitBtn1", QString(), kAceptar, look);
+    BitBtn1->setIcon(style->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn1->setText(QStringLiteral("&Aceptar"));
     BitBtn1->setDefault(true);
-    BitBtn2 =
-        new QPushButton(style->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), GroupBox1);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2 = ui::place<QPushButton>(GroupBox1, "BitBtn2", QString(), kCancelar, look);
+    BitBtn2->setIcon(style->standardIcon(QStyle::SP_DialogCancelButton));
+    BitBtn2->setText(QStringLiteral("&Cancelar"));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
-    DBGrid1 = new ui::DBGrid(this);
-    DBGrid1->setObjectName(QLatin1String(kGrid.name));
+    DBGrid1 = ui::place<ui::DBGrid>(this, "DBGrid1", QString(), kGrid, look);
     DBGrid1->setReadOnly(true);
     DBGrid1->setDataSource(&Sinst);
+    placeColumns();
 
-    setTabOrder(MEde, MEa);
-    setTabOrder(MEa, CBenv);
-    setTabOrder(CBenv, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, NExp);
-    setTabOrder(NExp, DBGrid1);
+    ui::chainTabOrder({MEde, MEa, CBenv, BitBtn1, BitBtn2, NExp, DBGrid1});
 }
 
-void TFbinstalacion::placeControls()
+void TFbinstalacion::placeColumns()
 {
-    GroupBox1->setGeometry(kGroup.x, kGroup.y, kGroup.width, kGroup.height);
-    for (const Place &place : kSelection) {
-        auto *control = GroupBox1->findChild<QWidget *>(QLatin1String(place.name));
-        control->setGeometry(place.x, place.y, place.width, place.height);
-        if (!place.caption)
-            continue;
-        QLabel *label = ui::captionFor(control, QString::fromUtf8(place.caption), GroupBox1);
-        label->adjustSize();
-        label->move(place.x - label->width() - 4, place.y + (place.height - label->height()) / 2);
-    }
-
-    DBGrid1->setGeometry(kGrid.x, kGrid.y, kGrid.width, kGrid.height);
     // The last column takes the room the others leave, short of the row
     // indicator and a vertical scroll bar.
     int rest = DBGrid1->width() - 2 * DBGrid1->frameWidth() - DBGrid1->verticalHeader()->sizeHint().width() -
@@ -326,17 +328,18 @@ void TFbinstalacion::done(int result)
 
 // --- the list ----------------------------------------------------------------------------
 
-void TFbinstalacion::reopen(const QString &filter)
+void TFbinstalacion::reopen(const Selection &selection)
 {
     places_.load(datos_.IBTrans);
     Qinst.close();
-    Qinst.sql[1] = filter;
+    Qinst.sql[1] = selection.line;
+    filterWords_ = selection.words;
     Qinst.open();
 }
 
-void TFbinstalacion::FormCreate() { reopen(QString()); }
+void TFbinstalacion::FormCreate() { reopen({QString(), kEverything}); }
 
-void TFbinstalacion::RefrescarLista() { reopen(Qinst.sql[1]); }
+void TFbinstalacion::RefrescarLista() { reopen({Qinst.sql[1], filterWords_}); }
 
 void TFbinstalacion::Posicionar(int id)
 {
@@ -358,8 +361,9 @@ int TFbinstalacion::IdSeleccionado() const
 
 // --- handlers ----------------------------------------------------------------------------
 
-QString TFbinstalacion::filterLine() const
+TFbinstalacion::Selection TFbinstalacion::selection() const
 {
+    QStringList words;
     QString conditions;
     QString separator = QStringLiteral(" ");
     const auto append = [&](const QString &condition) {
@@ -368,19 +372,36 @@ QString TFbinstalacion::filterLine() const
     };
     // The edits show "_" where the text holds a blank.
     const auto text = [](const QLineEdit *edit) { return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')); };
-    if (const QString from = text(MEde); from != kEmptyDate)
-        append(QStringLiteral("fecha>='") + sqlDate(readDate(from)) + QLatin1Char('\''));
-    if (const QString to = text(MEa); to != kEmptyDate)
-        append(QStringLiteral("fecha<='") + sqlDate(readDate(to)) + QLatin1Char('\''));
+    QString dates;
+    if (const QString from = text(MEde); from != kEmptyDate) {
+        const QDate date = readDate(from);
+        append(QStringLiteral("fecha>='") + sqlDate(date) + QLatin1Char('\''));
+        dates = QStringLiteral(" desde ") + shownDate(date);
+    }
+    if (const QString to = text(MEa); to != kEmptyDate) {
+        const QDate date = readDate(to);
+        append(QStringLiteral("fecha<='") + sqlDate(date) + QLatin1Char('\''));
+        dates += QStringLiteral(" hasta ") + shownDate(date);
+    }
+    if (!dates.isEmpty())
+        words.append(QStringLiteral("Fecha envío") + dates);
     switch (CBenv->checkState()) {
-    case Qt::Checked: append(QStringLiteral("enviado='S'")); break;
-    case Qt::Unchecked: append(QStringLiteral("enviado='N'")); break;
+    case Qt::Checked:
+        append(QStringLiteral("enviado='S'"));
+        words.append(QStringLiteral("solo enviadas"));
+        break;
+    case Qt::Unchecked:
+        append(QStringLiteral("enviado='N'"));
+        words.append(QStringLiteral("solo no enviadas"));
+        break;
     case Qt::PartiallyChecked: break;
     }
-    return conditions.isEmpty() ? QString() : QStringLiteral("Where ") + conditions;
+    if (conditions.isEmpty())
+        return {QString(), kEverything};
+    return {QStringLiteral("Where ") + conditions, words.join(QStringLiteral(" · "))};
 }
 
-void TFbinstalacion::MEdeExit() { reopen(filterLine()); }
+void TFbinstalacion::MEdeExit() { reopen(selection()); }
 
 void TFbinstalacion::NExpEnter() { NExp->selectAll(); }
 
@@ -406,4 +427,23 @@ QVariant TFbinstalacion::QinstCalcFields(int row) const
                          v(f_.escalera) + QLatin1Char(' ') + v(f_.piso) + QLatin1Char(' ') + v(f_.puerta) +
                          QStringLiteral(" (") + v(f_.postal) + QLatin1Char(')');
     return line.left(kLocationSize);
+}
+
+// --- the listing -------------------------------------------------------------------------
+
+void TFbinstalacion::ImprimirClick()
+{
+    RVP.close();
+    RVP.projectFile = datos_.settings().Directory + kListingFile;
+    RVP.open();
+    RVP.selectReport(kListing, kListingNotFound);
+    // The page header names the selection the rows were listed under.
+    RVP.variables[QStringLiteral("Filtro")] = filterWords_;
+    // The run reads the rows by index with the controls held back: the grid
+    // is not repainted meanwhile and the list stays on its row.
+    try {
+        RVP.execute();
+    } catch (...) {
+        ui::showMessage(kListingFailed);
+    }
 }

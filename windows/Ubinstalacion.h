@@ -3,6 +3,10 @@
 #include "data/PlaceNames.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
+#include "platform/report/DataConnection.h"
+#include "platform/report/PdfRenderer.h"
+#include "platform/report/ReportProject.h"
+#include "platform/report/ReportSystem.h"
 
 #include <QDialog>
 
@@ -41,11 +45,18 @@ public:
     void NExpEnter();
     void NExpExit();
     QVariant QinstCalcFields(int row) const; // Localizacion of a row
-    // The listing report; comes with the report engine.
+    // The listing report "Listado" of Directory/Listado.rav over the list.
     void ImprimirClick();
 
     db::Query Qinst;
     db::DataSource Sinst{QStringLiteral("Sinst"), &Qinst};
+
+    // The listing's own report components: the rows of Qinst, every field of
+    // it (lookups and calculated ones too), under the list's filter.
+    report::ReportSystem RvSystem1{QStringLiteral("RvSystem1"), this};
+    report::PdfRenderer RvRenderPDF1{QStringLiteral("RvRenderPDF1"), this};
+    report::ReportProject RVP{QStringLiteral("RVP"), RvSystem1, this};
+    report::DataConnection RVqlinst{QStringLiteral("RVqlinst"), &Qinst, this};
 
     QGroupBox *GroupBox1 = nullptr;
     QLineEdit *MEde = nullptr;
@@ -71,19 +82,26 @@ private:
 
     void declareFields();
     void createControls();
-    void placeControls();
-    // The filter line for what the selection controls hold; refuses a date
-    // that is not one, before anything changes.
-    QString filterLine() const;
+    void placeColumns();
+    void declareReports();
+    // The filter line for what the selection controls hold, and the same
+    // selection in words for the listing; refuses a date that is not one,
+    // before anything changes.
+    struct Selection {
+        QString line;
+        QString words;
+    };
+    Selection selection() const;
     // Closes Qinst, sets its middle line and opens it again, with the place
     // names read anew for it.
-    void reopen(const QString &filter);
+    void reopen(const Selection &selection);
     // The jump of NExpExit; false when the expediente is not listed.
     bool jumpToExpediente();
 
     TDatos &datos_;
     PlaceNames places_;
     bool shown_ = false;
+    QString filterWords_; // what the filter line of Qinst selects, in words
     // Fields the location line reads, found once.
     struct {
         const db::Field *provincia, *escalera, *piso, *portal, *puerta, *bis, *postal, *municipio, *entidad,

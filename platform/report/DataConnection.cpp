@@ -49,6 +49,13 @@ bool ConnectionWalk::hasRow(int row)
     return true;
 }
 
+int ConnectionWalk::rowCount()
+{
+    while (dataSet_->active() && !dataSet_->allFetched())
+        dataSet_->fetchMore(256);
+    return dataSet_->active() ? dataSet_->recordCount() : 0;
+}
+
 const db::Field &ConnectionWalk::field(const QString &fieldName) const
 {
     const db::Field *found = dataSet_->findField(fieldName);

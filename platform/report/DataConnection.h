@@ -42,6 +42,8 @@ public:
     const QString &name() const { return name_; }
     // Whether the data set has a row of that index (fetching as needed).
     bool hasRow(int row);
+    // How many rows the data set holds (fetching them all).
+    int rowCount();
     // The field of that name; refused with a message naming the field and
     // the connection when the data set has none.
     const db::Field &field(const QString &fieldName) const;

@@ -220,7 +220,7 @@ private:
         static const std::pair<const char *, ItemKind> kinds[] = {
             {"text", ItemKind::Text}, {"field", ItemKind::Field}, {"line", ItemKind::Line},
             {"box", ItemKind::Box}, {"image", ItemKind::Image}, {"pageNumber", ItemKind::PageNumber},
-            {"date", ItemKind::Date}};
+            {"date", ItemKind::Date}, {"variable", ItemKind::Variable}, {"count", ItemKind::Count}};
         Item item;
         item.line = static_cast<int>(xml_.lineNumber());
         bool known = false;
@@ -236,7 +236,8 @@ private:
         std::set<QString> attributes{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"),
                                      QStringLiteral("height"), QStringLiteral("color")};
         const bool textual = item.kind == ItemKind::Text || item.kind == ItemKind::Field
-            || item.kind == ItemKind::PageNumber || item.kind == ItemKind::Date;
+            || item.kind == ItemKind::PageNumber || item.kind == ItemKind::Date || item.kind == ItemKind::Variable
+            || item.kind == ItemKind::Count;
         if (textual)
             attributes.insert({QStringLiteral("font"), QStringLiteral("size"), QStringLiteral("style"),
                                QStringLiteral("align"), QStringLiteral("valign"), QStringLiteral("wrap"),
@@ -245,6 +246,10 @@ private:
             attributes.insert({QStringLiteral("name"), QStringLiteral("connection"), QStringLiteral("format")});
         if (item.kind == ItemKind::PageNumber || item.kind == ItemKind::Date)
             attributes.insert(QStringLiteral("format"));
+        if (item.kind == ItemKind::Variable)
+            attributes.insert(QStringLiteral("name"));
+        if (item.kind == ItemKind::Count)
+            attributes.insert({QStringLiteral("connection"), QStringLiteral("format")});
         if (item.kind == ItemKind::Line || item.kind == ItemKind::Box)
             attributes.insert(QStringLiteral("thickness"));
         if (item.kind == ItemKind::Box)
@@ -271,6 +276,13 @@ private:
             break;
         case ItemKind::Date:
             item.text = text("format", QStringLiteral("dd/mm/yyyy"));
+            break;
+        case ItemKind::Variable:
+            item.field = required("name");
+            break;
+        case ItemKind::Count:
+            item.connection = text("connection");
+            item.text = text("format", QStringLiteral("%n"));
             break;
         case ItemKind::Line:
         case ItemKind::Box:

@@ -23,15 +23,15 @@ struct FontSpec {
     bool underline = false;
 };
 
-enum class ItemKind { Text, Field, Line, Box, Image, PageNumber, Date };
+enum class ItemKind { Text, Field, Line, Box, Image, PageNumber, Date, Variable, Count };
 
 struct Item {
     ItemKind kind = ItemKind::Text;
     int line = 0; // in the project file, for messages
     double x = 0, y = 0, width = 0, height = 0;
-    QString text;       // static text; for pageNumber and date, the pattern
-    QString field;      // a data field: the field name in the band's connection
-    QString connection; // a data field of another connection than the band's
+    QString text;       // static text; for pageNumber, date and count, the pattern
+    QString field;      // a data field: the field name in the band's connection; a variable: its name
+    QString connection; // a data field or a count of another connection than the band's
     QString format;     // display format; empty: the field's own
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;  // words wrap at the item's width

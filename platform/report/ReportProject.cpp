@@ -119,7 +119,7 @@ bool ReportProject::execute()
             return false;
         destination = dialog.destination();
     }
-    ReportRun run(*selected_, [this](const QString &name) { return connection(name); });
+    ReportRun run(*selected_, [this](const QString &name) { return connection(name); }, variables);
     switch (destination) {
     case Destination::File: {
         if (!engine_.renderer)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace report {
@@ -28,6 +29,9 @@ public:
     ~ReportProject() override;
 
     QString projectFile;
+    // Texts the program hands to its reports, by name: each <variable>
+    // item prints the one it names (nothing when it is not set).
+    std::map<QString, QString> variables;
 
     ReportSystem &engine() const { return engine_; }
 

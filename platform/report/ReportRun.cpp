@@ -23,7 +23,7 @@ QRectF unitsRect(double x, double y, double width, double height)
 bool isTextual(ItemKind kind)
 {
     return kind == ItemKind::Text || kind == ItemKind::Field || kind == ItemKind::PageNumber
-        || kind == ItemKind::Date;
+        || kind == ItemKind::Date || kind == ItemKind::Variable || kind == ItemKind::Count;
 }
 
 // Each band kind of the report, for checks done once over all of them.
@@ -75,20 +75,23 @@ struct ReportRun::Rendered {
     double height = 0;
 };
 
-ReportRun::ReportRun(const Report &report, const FindConnection &find)
-    : report_(report), today_(QDate::currentDate())
+ReportRun::ReportRun(const Report &report, const FindConnection &find, Variables variables)
+    : report_(report), today_(QDate::currentDate()), variables_(std::move(variables))
 {
     forEachBand(report_, [&](const Band &band, const QString &connection) {
         for (const Item &item : band.items) {
             if (item.kind == ItemKind::PageNumber && item.text.contains(QLatin1String("%c")))
                 needsPageCount_ = true;
-            if (item.kind == ItemKind::Field) {
+            if (item.kind == ItemKind::Field || item.kind == ItemKind::Count) {
                 const QString name = item.connection.isEmpty() ? connection : item.connection;
                 if (name.isEmpty())
                     throw platform::Error(
-                        QStringLiteral("El campo %1 (línea %2) no está en una banda de detalle ni indica su conexión de datos")
-                            .arg(item.field)
-                            .arg(item.line));
+                        item.kind == ItemKind::Field
+                            ? QStringLiteral("El campo %1 (línea %2) no está en una banda de detalle ni indica su conexión de datos")
+                                  .arg(item.field)
+                                  .arg(item.line)
+                            : QStringLiteral("La cuenta (línea %1) no está en una banda de detalle ni indica su conexión de datos")
+                                  .arg(item.line));
                 openConnection(name, find);
             }
         }
@@ -276,6 +279,15 @@ QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &c
     }
     case ItemKind::Date:
         return db::formatDate(today_, item.text);
+    case ItemKind::Variable: {
+        const auto found = variables_.find(item.field);
+        return found == variables_.end() ? QString() : found->second;
+    }
+    case ItemKind::Count: {
+        ConnectionWalk &walk = *walks_.at(item.connection.isEmpty() ? connection : item.connection);
+        QString text = item.text;
+        return text.replace(QLatin1String("%n"), QString::number(walk.rowCount()));
+    }
     default:
         return {};
     }
@@ -333,7 +345,9 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
         case ItemKind::Text:
         case ItemKind::Field:
         case ItemKind::PageNumber:
-        case ItemKind::Date: {
+        case ItemKind::Date:
+        case ItemKind::Variable:
+        case ItemKind::Count: {
             const QString &text = rendered.texts[i];
             if (text.isEmpty())
                 break;

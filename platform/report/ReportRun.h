@@ -52,8 +52,10 @@ public:
 class ReportRun {
 public:
     using FindConnection = std::function<DataConnection *(const QString &name)>;
+    // Texts the caller gives the report, printed by its variable items.
+    using Variables = std::map<QString, QString>;
 
-    ReportRun(const Report &report, const FindConnection &find);
+    ReportRun(const Report &report, const FindConnection &find, Variables variables = {});
     ~ReportRun();
     ReportRun(const ReportRun &) = delete;
     ReportRun &operator=(const ReportRun &) = delete;
@@ -102,6 +104,7 @@ private:
     mutable const QFont *painterFont_ = nullptr;
     mutable QColor painterColor_;
     QDate today_;
+    Variables variables_;
     bool needsPageCount_ = false;
 };
 

@@ -66,7 +66,7 @@ QLabel *placeCaption(QWidget *control, const QString &caption, const ControlLook
         label->move(at.x(), at.y() - label->height() + 1);
         break;
     case CaptionAt::Left:
-        label->move(at.x() - label->width() - 6, at.y() + (at.height() - label->height()) / 2);
+        label->move(at.x() - label->width() - look.captionGap, at.y() + (at.height() - label->height()) / 2);
         break;
     }
     return label;

@@ -63,6 +63,7 @@ struct ControlLook {
     bool strongFocus = false;         // Tab and a click focus it, the wheel does not
     QFont captionFont;
     CaptionAt captionAt = CaptionAt::Above;
+    int captionGap = 6; // Left: pixels between the caption and its control
 };
 
 // The caption of a placed control, set as its buddy and accessible name.

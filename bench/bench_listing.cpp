@@ -1,0 +1,273 @@
+// The search window's listing of 100 000 installations written to PDF
+// through the window's own report components (ImprimirClick with the file
+// destination, reports/Listado.rav), against QPdfWriter drawing the same
+// lines at the same places from texts prepared beforehand. Prints both
+// times, their ratio (target 1.3 or less) and the peak resident memory
+// during the listing (target under 200 MB), on the database of 100 000
+// installations that bench_data_layer builds.
+//
+//   bench_listing [--database PATH] [--rebuild] [--check]
+#include "bench/BenchDatabase.h"
+
+#include "data/InstallationView.h"
+#include "data/UDatos.h"
+#include "platform/report/ReportRun.h"
+#include "platform/ui/Application.h"
+#include "windows/Ubinstalacion.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kInstallations = 100000;
+constexpr double kTarget = 1.3;
+constexpr double kMemoryTarget = 200;
+
+class BenchView : public InstallationView {
+public:
+    bool sentChecked() const override { return false; }
+    void showSent(bool) override {}
+    void focusExpediente() override {}
+    void showDetailWindow(const QString &) override {}
+    void showMessage(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+};
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One row of the list as the listing prints it.
+struct Line {
+    QString id, expediente, fecha, enviado, localizacion;
+};
+
+std::vector<Line> prepareLines(TFbinstalacion &window)
+{
+    db::Query &q = window.Qinst;
+    q.fetchAll();
+    const auto &id = q.fieldByName(QStringLiteral("ID"));
+    const auto &expediente = q.fieldByName(QStringLiteral("EXPEDIENTE"));
+    const auto &fecha = q.fieldByName(QStringLiteral("FECHA"));
+    const auto &enviado = q.fieldByName(QStringLiteral("ENVIADO"));
+    const auto &localizacion = q.fieldByName(QStringLiteral("Localizacion"));
+    std::vector<Line> lines;
+    lines.reserve(static_cast<std::size_t>(q.recordCount()));
+    for (int row = 0; row < q.recordCount(); ++row)
+        lines.push_back({id.displayTextAt(row), expediente.displayTextAt(row),
+                         fecha.valueAt(row).toDateTime().date().toString(QStringLiteral("dd/MM/yyyy")),
+                         enviado.displayTextAt(row), localizacion.displayTextAt(row)});
+    return lines;
+}
+
+QFont font(double points, bool bold = false, bool italic = false)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(qRound(points * report::kLayoutDpi / 72));
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+// The page of Listado.rav drawn by hand: header with title, date and
+// selection, column titles, rows of 5 mm grown where the location wraps,
+// page numbers, the count at the end.
+int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(static_cast<int>(report::kLayoutDpi));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(&writer);
+    const double mm = report::kUnitsPerMm;
+    const auto rect = [mm](double x, double y, double w, double h) {
+        return QRectF((15 + x) * mm, y * mm, w * mm, h * mm);
+    };
+    const QFont title = font(14, true), small = font(9), italic = font(9, false, true), bold8 = font(8, true),
+                body = font(8), count = font(9, true);
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const double bodyTop = 12 + 20 + 7, bottom = 297 - 12 - 8;
+    // A location too long for its column wraps and its row grows, as in the
+    // report: every row's height first, for the page count.
+    const QFontMetricsF metrics(body, &writer);
+    std::vector<double> heights;
+    heights.reserve(lines.size());
+    int pages = 1;
+    for (double y = bodyTop; const Line &line : lines) {
+        const double text = metrics.boundingRect(QRectF(0, 0, 102 * mm, 1e9), Qt::TextWordWrap, line.localizacion)
+                                .height() / mm;
+        heights.push_back(std::max(5.0, 0.5 + text));
+        if (y + heights.back() > bottom) {
+            ++pages;
+            y = bodyTop;
+        }
+        y += heights.back();
+    }
+    const auto footer = [&](int page) {
+        painter.setFont(body);
+        painter.drawText(rect(0, bottom + 2, 180, 5), Qt::AlignHCenter,
+                         QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+    };
+    int page = 0;
+    double y = bottom;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line &line = lines[i];
+        const double height = heights[i];
+        if (page == 0 || y + height > bottom) {
+            if (page > 0) {
+                footer(page);
+                writer.newPage();
+            }
+            ++page;
+            painter.setFont(title);
+            painter.drawText(rect(0, 12, 130, 8), Qt::AlignLeft, QStringLiteral("Listado de instalaciones"));
+            painter.setFont(small);
+            painter.drawText(rect(130, 13, 50, 5), Qt::AlignRight, today);
+            painter.setFont(italic);
+            painter.drawText(rect(0, 21, 180, 5), Qt::AlignLeft, filter);
+            painter.drawLine(rect(0, 29, 180, 0).topLeft(), rect(0, 29, 180, 0).topRight());
+            painter.fillRect(rect(0, 32, 180, 6), QColor(0xe0, 0xe0, 0xe0));
+            painter.setFont(bold8);
+            painter.drawText(rect(1, 33, 13, 5), Qt::AlignRight, QStringLiteral("Ident."));
+            painter.drawText(rect(17, 33, 30, 5), Qt::AlignLeft, QStringLiteral("Nº Expdte"));
+            painter.drawText(rect(48, 33, 18, 5), Qt::AlignHCenter, QStringLiteral("Fecha"));
+            painter.drawText(rect(67, 33, 8, 5), Qt::AlignHCenter, QStringLiteral("Env."));
+            painter.drawText(rect(77, 33, 102, 5), Qt::AlignLeft, QStringLiteral("Localización de la instalación"));
+            painter.setFont(body);
+            y = bodyTop;
+        }
+        painter.drawText(rect(1, y + 0.5, 13, 4.5), Qt::AlignRight, line.id);
+        painter.drawText(rect(17, y + 0.5, 30, 4.5), Qt::AlignLeft, line.expediente);
+        painter.drawText(rect(48, y + 0.5, 18, 4.5), Qt::AlignHCenter, line.fecha);
+        painter.drawText(rect(67, y + 0.5, 8, 4.5), Qt::AlignHCenter, line.enviado);
+        painter.drawText(rect(77, y + 0.5, 102, height - 0.5), Qt::AlignLeft | Qt::TextWordWrap, line.localizacion);
+        y += height;
+    }
+    painter.drawLine(rect(0, y + 2, 180, 0).topLeft(), rect(0, y + 2, 180, 0).topRight());
+    painter.setFont(count);
+    painter.drawText(rect(0, y + 4, 180, 5), Qt::AlignLeft,
+                     QStringLiteral("Instalaciones listadas: %1").arg(lines.size()));
+    footer(page);
+    painter.end();
+    return page;
+}
+
+int pdfPages(const QString &path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(60000))
+        return -1;
+    for (const QByteArray &line : info.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+int run(const QString &databasePath, bool rebuild, bool check)
+{
+    const QString path = QFileInfo(databasePath).absoluteFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bench::DatabaseReport built = bench::prepareDatabase(path, kInstallations, rebuild);
+    std::printf("database: %s, %d installations, %s\n", qPrintable(path), kInstallations,
+                built.built ? "built" : "reused");
+    std::fflush(stdout);
+
+    QTemporaryDir dir;
+    const config::MachineSettings settings{path, QStringLiteral("SYSDBA"), QString(),
+                                           QStringLiteral(VOLTANERA_REPORTS_DIR)};
+    BenchView view;
+    TDatos datos(settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'));
+    if (!datos.DataModuleCreate())
+        throw std::runtime_error("DataModuleCreate failed");
+    TFbinstalacion window(datos);
+    window.show();
+    // The file destination without asking, as the dialog's file choice leaves it.
+    window.RvSystem1.allowSetup = false;
+    window.RvSystem1.defaultDestination = report::Destination::File;
+    window.RvSystem1.renderer = &window.RvRenderPDF1;
+    window.RvSystem1.outputFileName = dir.filePath(QStringLiteral("listado.pdf"));
+
+    // The list as the window opens it: its first rows only.
+    window.RefrescarLista();
+    const double before = residentMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    window.ImprimirClick();
+    const double oursMs = static_cast<double>(timer.elapsed());
+    const double peak = peakMegabytes();
+    const int oursPages = pdfPages(window.RvSystem1.outputFileName);
+
+    // The same lines from texts prepared beforehand.
+    const std::vector<Line> lines = prepareLines(window);
+    if (lines.size() != kInstallations)
+        throw std::runtime_error("the list does not hold every installation");
+    timer.restart();
+    const int rawPages = drawDirectly(lines, QStringLiteral("Todas las instalaciones"), dir.filePath(QStringLiteral("raw.pdf")));
+    const double rawMs = static_cast<double>(timer.elapsed());
+
+    const double ratio = oursMs / rawMs;
+    std::printf("LISTING: ours %.0f ms (%d pages), QPdfWriter %.0f ms (%d pages), ratio %.2f\n", oursMs, oursPages,
+                rawMs, rawPages, ratio);
+    std::printf("  resident memory: %.1f MB before the listing, peak %.1f MB\n", before, peak);
+    const bool ok = ratio <= kTarget && peak < kMemoryTarget;
+    std::printf("verdict LISTING: ratio %.2f %s %.1f, peak %.1f MB %s %.0f MB, %s\n", ratio,
+                ratio <= kTarget ? "<=" : ">", kTarget, peak, peak < kMemoryTarget ? "<" : ">=", kMemoryTarget,
+                ok ? "on target" : "OVER TARGET");
+    window.Qinst.close();
+    datos.DataModuleDestroy();
+    return check && !ok ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::Application::useSpanish();
+    const QStringList args = QCoreApplication::arguments();
+    QString database = QStringLiteral(VOLTANERA_BENCH_DATABASE);
+    if (const auto at = args.indexOf(QStringLiteral("--database")); at >= 0 && at + 1 < args.size())
+        database = args[at + 1];
+    try {
+        return run(database, args.contains(QStringLiteral("--rebuild")), args.contains(QStringLiteral("--check")));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_listing: %s\n", e.what());
+    }
+    return 1;
+}
