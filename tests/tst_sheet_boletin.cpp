@@ -17,7 +17,7 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TempFiles.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 
 #include <QDir>
 #include <QFileInfo>

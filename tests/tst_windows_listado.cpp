@@ -12,7 +12,7 @@
 #include "platform/ui/DBGrid.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
-#include "tests/tst_datos_support.h"
+#include "tests/support/DatosRules.h"
 #include "windows/Ubinstalacion.h"
 
 #include <QApplication>
