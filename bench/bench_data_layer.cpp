@@ -18,6 +18,7 @@
 // --profile runs only our side of one measure, for a profiler to look at
 // (valgrind --tool=callgrind --toggle-collect='TDatos::DataModuleCreate()').
 #include "bench/BenchDatabase.h"
+#include "bench/Measure.h"
 #include "bench/RawClient.h"
 
 #include "data/InstallationView.h"
@@ -39,6 +40,10 @@
 
 namespace {
 
+using bench::Clock;
+using bench::median;
+using bench::msSince;
+
 constexpr int kInstallations = 100000;
 constexpr double kTarget = 1.3;
 const std::string kUser = "SYSDBA";
@@ -55,33 +60,6 @@ struct Options {
 
 // The main window's side of the rules: nothing is shown, but a message
 // means the run went wrong, so it is printed.
-class BenchView : public InstallationView {
-public:
-    bool sentChecked() const override { return sent_; }
-    void showSent(bool sent) override { sent_ = sent; }
-    void focusExpediente() override {}
-    void showDetailWindow(const QString &) override {}
-    void showMessage(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-
-private:
-    bool sent_ = false;
-};
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // --- what the raw side runs -----------------------------------------------------
 
 struct Param {
@@ -188,7 +166,7 @@ std::vector<Select> startPlan(const TDatos &d)
     return plan;
 }
 
-std::unique_ptr<TDatos> newDatos(const config::MachineSettings &settings, BenchView &view)
+std::unique_ptr<TDatos> newDatos(const config::MachineSettings &settings, bench::QuietView &view)
 {
     return std::make_unique<TDatos>(
         settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'));
@@ -230,7 +208,7 @@ void alternate(Measure &m, int runs, Ours ours, Raw raw)
 
 double startOurs(const config::MachineSettings &settings, std::vector<Select> *plan)
 {
-    BenchView view;
+    bench::QuietView view;
     const std::unique_ptr<TDatos> datos = newDatos(settings, view);
     const auto start = Clock::now();
     if (!datos->DataModuleCreate())
@@ -388,7 +366,7 @@ int profile(const Options &o, const config::MachineSettings &settings)
         for (int i = 0; i < o.runs; ++i)
             times.push_back(startOurs(settings, nullptr));
     } else {
-        BenchView view;
+        bench::QuietView view;
         const std::unique_ptr<TDatos> datos = newDatos(settings, view);
         if (!datos->DataModuleCreate())
             throw std::runtime_error("DataModuleCreate failed");
@@ -441,7 +419,7 @@ int run(const Options &o)
     std::printf("  (%zu selects, %ld rows)\n", plan.size(), startRows);
 
     // NEXT and POST run on one started data module and one raw session.
-    BenchView view;
+    bench::QuietView view;
     const std::unique_ptr<TDatos> datos = newDatos(settings, view);
     if (!datos->DataModuleCreate())
         throw std::runtime_error("DataModuleCreate failed");

@@ -8,6 +8,7 @@
 //
 //   bench_listing [--database PATH] [--rebuild] [--check]
 #include "bench/BenchDatabase.h"
+#include "bench/Measure.h"
 
 #include "data/InstallationView.h"
 #include "data/UDatos.h"
@@ -40,16 +41,6 @@ namespace {
 constexpr int kInstallations = 100000;
 constexpr double kTarget = 1.3;
 constexpr double kMemoryTarget = 200;
-
-class BenchView : public InstallationView {
-public:
-    bool sentChecked() const override { return false; }
-    void showSent(bool) override {}
-    void focusExpediente() override {}
-    void showDetailWindow(const QString &) override {}
-    void showMessage(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-};
 
 double residentMegabytes()
 {
@@ -209,7 +200,7 @@ int run(const QString &databasePath, bool rebuild, bool check)
     QTemporaryDir dir;
     const config::MachineSettings settings{path, QStringLiteral("SYSDBA"), QString(),
                                            QStringLiteral(VOLTANERA_REPORTS_DIR)};
-    BenchView view;
+    bench::QuietView view;
     TDatos datos(settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'));
     if (!datos.DataModuleCreate())
         throw std::runtime_error("DataModuleCreate failed");

@@ -13,6 +13,7 @@
 //
 // --profile runs only our side, for a profiler to look at.
 #include "bench/BenchDatabase.h"
+#include "bench/Measure.h"
 #include "bench/RawClient.h"
 
 #include "data/InstallationView.h"
@@ -38,6 +39,10 @@
 
 namespace {
 
+using bench::Clock;
+using bench::median;
+using bench::msSince;
+
 constexpr int kInstallations = 100000;
 constexpr double kTarget = 1.3;
 const std::string kUser = "SYSDBA";
@@ -49,33 +54,6 @@ struct Options {
     bool check = false;
     bool profile = false;
 };
-
-class BenchView : public InstallationView {
-public:
-    bool sentChecked() const override { return sent_; }
-    void showSent(bool sent) override { sent_ = sent; }
-    void focusExpediente() override {}
-    void showDetailWindow(const QString &) override {}
-    void showMessage(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-
-private:
-    bool sent_ = false;
-};
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 std::string serverText(const QStringList &sql)
 {
@@ -145,7 +123,7 @@ int run(const Options &o)
     keeper.attach(database, kUser);
 
     const config::MachineSettings settings{path, QString::fromStdString(kUser), QString(), QString()};
-    BenchView view;
+    bench::QuietView view;
     TDatos datos(settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'));
     if (!datos.DataModuleCreate())
         throw std::runtime_error("DataModuleCreate failed");
