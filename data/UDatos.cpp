@@ -161,6 +161,8 @@ void TDatos::declareStatements()
 
     DSinstalacion.sql = lines({"select * from INSTALACION", "", "order by id"});
     DSinstalacion.generatorName = QStringLiteral("INSTALACION");
+    // Years of installations: read around the current one, not all at once.
+    DSinstalacion.windowKey = QStringLiteral("ID");
     // An installation marked sent by another workstation while this one
     // edited it is not written over.
     DSinstalacion.guardColumns = {QStringLiteral("ENVIADO")};

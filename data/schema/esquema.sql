@@ -329,6 +329,11 @@ CREATE SEQUENCE NGESTOR;
    entidades por provincia. */
 CREATE INDEX IX_INSTALACION_FECHA ON INSTALACION (FECHA);
 
+/* La ficha de instalaciones lee por clave las vecinas de la actual, hacia
+   atrás con ORDER BY ID DESC: sin un índice descendente el servidor tendría
+   que ordenar todas las instalaciones anteriores en cada lectura. */
+CREATE DESCENDING INDEX IX_INSTALACION_ID_DESC ON INSTALACION (ID);
+
 COMMIT;
 
 /* ---------------------------------------------------------------------

@@ -25,6 +25,13 @@ public:
     ~Query() override;
 
     QStringList sql; // one line per entry, as written
+    // A unique column the rows are ordered by, for a query moved one record
+    // at a time over many rows: its rows are then read by key, a window
+    // around the current record, instead of all through one cursor (see
+    // DataSet). The sql must be a select whose filter, if any, begins on a
+    // line of its own with "where", and whose last line is "order by" this
+    // column; any other shape is read through one cursor.
+    QString windowKey;
 
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
