@@ -52,6 +52,11 @@ class DataSet : public QObject {
     Q_OBJECT
 public:
     explicit DataSet(const QString &name, QObject *parent = nullptr);
+
+    // A data set read by key holds a window of rows around the current one:
+    // it reads this many at a time, and keeps at most kWindowCapacity.
+    static constexpr int kWindowRows = 64;
+    static constexpr int kWindowCapacity = 3 * kWindowRows;
     ~DataSet() override;
 
     // --- fields -----------------------------------------------------------

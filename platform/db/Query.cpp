@@ -16,6 +16,8 @@ Query::Query(const QString &name, Transaction &transaction, QObject *parent)
 
 Query::~Query() = default;
 
+QString Query::windowSql(WindowRead read) const { return windowStatement(sql, windowKey, read, kWindowRows); }
+
 void Query::setParam(const QString &name, const QVariant &value) { params_.insert(name.toUpper(), value); }
 
 QVariant Query::param(const QString &name) const { return params_.value(name.toUpper()); }

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/KeyWindow.h"
 #include "platform/db/Statement.h"
 
 #include <QStringList>
@@ -32,6 +33,10 @@ public:
     // line of its own with "where", and whose last line is "order by" this
     // column; any other shape is read through one cursor.
     QString windowKey;
+
+    // The statement of one window read for this sql and windowKey (see
+    // windowStatement); empty when the rows are read through one cursor.
+    QString windowSql(WindowRead read) const;
 
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
