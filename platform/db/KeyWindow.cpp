@@ -28,11 +28,11 @@ QString windowStatement(const QStringList &select, const QString &key, WindowRea
     int where = 0;
     while (where < last && !kWhere.match(select[where].trimmed()).hasMatch())
         ++where;
-    const QString head = select.mid(0, where).join(QLatin1Char('\n'));
+    const QString head = select.mid(0, where).join(QLatin1Char('\n')).trimmed();
     QString filter = select.mid(where, last - where).join(QLatin1Char('\n')).trimmed();
     if (!filter.isEmpty())
         filter = filter.mid(5).trimmed(); // after "where"
-    if (head.trimmed().isEmpty() || kClausesOfSelect.match(head).hasMatch() ||
+    if (head.isEmpty() || kClausesOfSelect.match(head).hasMatch() ||
         kClausesOfFilter.match(filter).hasMatch())
         return {};
 
