@@ -25,7 +25,10 @@
 // attachments and the location lists, work the raw side would have to copy
 // statement by statement and that does not grow with the installations
 // (bench_data_layer's NEXT measures it). Here both sides do just this: reach
-// each row by key and turn its columns into values.
+// each row by key and turn its columns into values. The raw side reads each
+// row once a direction, a window after another; the data set may still hold
+// some of the rows on its way back (up to DataSet::kWindowCapacity) and read
+// fewer.
 //
 //   bench_startup [--runs N] [--moves N] [--installations N] [--rebuild]
 //                 [--via embedded|server|both] [--check]
