@@ -150,7 +150,7 @@ bool DataSet::fetchMore(int count)
     if (!active() || allFetched_)
         return false;
     const auto before = rows_.size();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !readsByKey(); ++i) {
         Row row(static_cast<std::size_t>(dataFieldCount_));
         if (!fetchRow(row)) {
             allFetched_ = true;
@@ -166,6 +166,8 @@ bool DataSet::fetchMore(int count)
             rows_.push_back(std::move(row));
         }
     }
+    if (readsByKey())
+        readAfterWindow(count);
     if (rows_.size() != before)
         notify(DataEvent::LayoutChanged);
     return !allFetched_;
@@ -195,6 +197,9 @@ void DataSet::resetRows()
     previous_ = -1;
     modified_ = false;
     allFetched_ = false;
+    startsAtFirst_ = true;
+    lowKey_ = highKey_ = QVariant();
+    placedKeys_.clear();
     bof_ = eof_ = true;
 }
 
@@ -369,21 +374,39 @@ void DataSet::checkBrowseMode()
 void DataSet::first()
 {
     checkBrowseMode();
-    settlePosition(rows_.empty() ? -1 : 0, true, rows_.empty());
+    if (readsByKey() && !startsAtFirst_) {
+        std::vector<Row> read;
+        readWindow(WindowRead::First, {}, read);
+        replaceWindow({}, std::move(read));
+        current_ = rows_.empty() ? -1 : 0;
+        notify(DataEvent::LayoutChanged);
+    }
+    const int row = keepNeighbours(rows_.empty() ? -1 : 0);
+    settlePosition(row, true, rows_.empty());
 }
 
 void DataSet::last()
 {
     checkBrowseMode();
-    fetchAll();
-    settlePosition(static_cast<int>(rows_.size()) - 1, rows_.empty(), true);
+    if (!readsByKey()) {
+        fetchAll();
+    } else if (!allFetched_) {
+        // Read where it is, not reached through every row before it.
+        std::vector<Row> read;
+        readWindow(WindowRead::Last, {}, read);
+        replaceWindow(std::move(read), {});
+        current_ = static_cast<int>(rows_.size()) - 1;
+        notify(DataEvent::LayoutChanged);
+    }
+    const int row = keepNeighbours(static_cast<int>(rows_.size()) - 1);
+    settlePosition(row, rows_.empty(), true);
 }
 
 void DataSet::next()
 {
     checkBrowseMode();
     if (ensureRow(current_ + 1))
-        settlePosition(current_ + 1, false, false);
+        settlePosition(keepNeighbours(current_ + 1), false, false);
     else
         settlePosition(current_, bof_, true); // a move past the last row
 }
@@ -391,8 +414,9 @@ void DataSet::next()
 void DataSet::prior()
 {
     checkBrowseMode();
+    current_ = keepNeighbours(current_);
     if (current_ > 0)
-        settlePosition(current_ - 1, false, false);
+        settlePosition(keepNeighbours(current_ - 1), false, false);
     else
         settlePosition(current_, true, eof_); // a move before the first row
 }
@@ -402,13 +426,16 @@ void DataSet::moveTo(int row)
     checkBrowseMode();
     if (!ensureRow(row))
         return;
-    settlePosition(row, row == 0, false);
+    row = keepNeighbours(row);
+    settlePosition(row, row == 0 && startsAtFirst_, false);
 }
 
 bool DataSet::locate(const QString &fieldName, const QVariant &value)
 {
     checkBrowseMode();
     const Field &field = fieldByName(fieldName);
+    if (readsByKey())
+        return &field == windowKey_ ? locateKey(value) : locateByWalking(field, value);
     for (int row = 0; ensureRow(row); ++row) {
         if (sameValue(field.valueAt(row), value)) {
             settlePosition(row, row == 0, false);
@@ -424,11 +451,257 @@ QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QSt
         return QVariant();
     const Field &keyColumn = fieldByName(keyField);
     const Field &result = fieldByName(resultField);
+    if (readsByKey()) {
+        // The rows held, else the row of that key read on its own.
+        for (int row = 0; row < recordCount(); ++row) {
+            if (sameValue(keyColumn.valueAt(row), key))
+                return result.valueAt(row);
+        }
+        if (&keyColumn != windowKey_ || result.kind() != Field::Kind::Data)
+            return QVariant();
+        std::vector<Row> read;
+        readWindow(WindowRead::From, key, read);
+        if (read.empty() || !sameValue(keyOf(read.front()), key))
+            return QVariant();
+        const QVariant stored = rowValue(read.front(), result);
+        return result.fromDatabase ? result.fromDatabase(stored) : stored;
+    }
     for (int row = 0; ensureRow(row); ++row) {
         if (sameValue(keyColumn.valueAt(row), key))
             return result.valueAt(row);
     }
     return QVariant();
+}
+
+// --- reading by key ---------------------------------------------------------
+
+QVariant DataSet::keyOf(const Row &row) const { return rowValue(row, *windowKey_); }
+
+bool DataSet::placed(const QVariant &key) const
+{
+    return std::any_of(placedKeys_.begin(), placedKeys_.end(), [&key](const QVariant &k) { return sameValue(k, key); });
+}
+
+// Rows read in ascending key order join the window at one end; a record
+// posted here and held out of order is not taken twice.
+void DataSet::takeAscending(std::vector<Row> &&read, bool atFront)
+{
+    if (!placedKeys_.empty())
+        read.erase(std::remove_if(read.begin(), read.end(), [this](const Row &row) { return placed(keyOf(row)); }),
+                   read.end());
+    const auto count = static_cast<int>(read.size());
+    if (count == 0)
+        return;
+    if (atFront) {
+        rows_.insert(rows_.begin(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+        for (int *index : {&current_, &insertedAt_, &previous_}) {
+            if (*index >= 0)
+                *index += count;
+        }
+        return;
+    }
+    // A record appended and not yet posted stays last.
+    const bool appending = state_ == DataSetState::Insert && insertedAt_ == static_cast<int>(rows_.size()) - 1;
+    const auto at = appending ? rows_.end() - 1 : rows_.end();
+    rows_.insert(at, std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    if (appending) {
+        insertedAt_ += count;
+        current_ += count;
+    }
+}
+
+int DataSet::readAfterWindow(int count)
+{
+    const auto before = rows_.size();
+    while (static_cast<int>(rows_.size() - before) < count && !allFetched_) {
+        std::vector<Row> read;
+        // Nothing read yet: the window begins with the first row.
+        readWindow(highKey_.isNull() ? WindowRead::First : WindowRead::After, highKey_, read);
+        if (static_cast<int>(read.size()) < kWindowRows)
+            allFetched_ = true;
+        if (read.empty())
+            break;
+        if (lowKey_.isNull())
+            lowKey_ = keyOf(read.front());
+        highKey_ = keyOf(read.back());
+        takeAscending(std::move(read), false);
+    }
+    return static_cast<int>(rows_.size() - before);
+}
+
+int DataSet::readBeforeWindow()
+{
+    if (startsAtFirst_)
+        return 0;
+    std::vector<Row> read;
+    readWindow(WindowRead::Before, lowKey_, read);
+    if (static_cast<int>(read.size()) < kWindowRows)
+        startsAtFirst_ = true;
+    if (read.empty())
+        return 0;
+    lowKey_ = keyOf(read.back());
+    std::reverse(read.begin(), read.end());
+    const auto before = rows_.size();
+    takeAscending(std::move(read), true);
+    return static_cast<int>(rows_.size() - before);
+}
+
+// A new window: the rows before a place (read descending) and those from it
+// (ascending). Fewer rows than asked for on a side means that side's end.
+void DataSet::replaceWindow(std::vector<Row> &&before, std::vector<Row> &&from)
+{
+    rows_.clear();
+    placedKeys_.clear();
+    startsAtFirst_ = static_cast<int>(before.size()) < kWindowRows;
+    allFetched_ = static_cast<int>(from.size()) < kWindowRows;
+    lowKey_ = !before.empty() ? keyOf(before.back()) : !from.empty() ? keyOf(from.front()) : QVariant();
+    highKey_ = !from.empty() ? keyOf(from.back()) : !before.empty() ? keyOf(before.front()) : QVariant();
+    rows_.reserve(before.size() + from.size());
+    rows_.insert(rows_.end(), std::make_move_iterator(before.rbegin()), std::make_move_iterator(before.rend()));
+    rows_.insert(rows_.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    current_ = static_cast<int>(before.size());
+}
+
+// The window around the record of that key, read when it does not hold it;
+// false (and nothing changed) when there is no such record.
+bool DataSet::windowAround(const QVariant &key)
+{
+    for (int row = 0; row < recordCount(); ++row) {
+        if (sameValue(keyOf(rows_[static_cast<std::size_t>(row)]), key)) {
+            current_ = row;
+            return true;
+        }
+    }
+    std::vector<Row> from;
+    readWindow(WindowRead::From, key, from);
+    if (from.empty() || !sameValue(keyOf(from.front()), key))
+        return false;
+    std::vector<Row> before;
+    readWindow(WindowRead::Before, key, before);
+    replaceWindow(std::move(before), std::move(from));
+    notify(DataEvent::LayoutChanged);
+    return true;
+}
+
+bool DataSet::locateKey(const QVariant &key)
+{
+    if (key.isNull() || !windowAround(key))
+        return false;
+    const int row = keepNeighbours(current_);
+    settlePosition(row, row == 0 && startsAtFirst_, false);
+    return true;
+}
+
+// No index to read by: the rows are walked a window at a time from the
+// first, as a cursor would go through them; when none matches, the window
+// comes back around the record that was current, which stays so.
+bool DataSet::locateByWalking(const Field &field, const QVariant &value)
+{
+    const QVariant start = current_ >= 0 ? keyOf(rows_[static_cast<std::size_t>(current_)]) : QVariant();
+    disableControls();
+    auto controls = qScopeGuard([this] { enableControls(); });
+    if (!startsAtFirst_) {
+        std::vector<Row> read;
+        readWindow(WindowRead::First, {}, read);
+        replaceWindow({}, std::move(read));
+        notify(DataEvent::LayoutChanged);
+    }
+    for (;;) {
+        for (int row = 0; row < recordCount(); ++row) {
+            if (!sameValue(field.valueAt(row), value))
+                continue;
+            current_ = row;
+            row = keepNeighbours(row);
+            controls.dismiss();
+            enableControls(); // the move is told as any other
+            settlePosition(row, row == 0 && startsAtFirst_, false);
+            return true;
+        }
+        if (allFetched_)
+            break;
+        std::vector<Row> read;
+        readWindow(WindowRead::After, highKey_, read);
+        replaceWindow({}, std::move(read));
+        startsAtFirst_ = false;
+        notify(DataEvent::LayoutChanged);
+    }
+    if (!start.isNull() && !windowAround(start))
+        current_ = rows_.empty() ? -1 : 0; // gone meanwhile: read again on the next move
+    if (!start.isNull())
+        current_ = keepNeighbours(current_);
+    return false;
+}
+
+// The rows next to `row` are read when the window lacks them, so that the
+// window tells whether it is the first or the last; then the window is cut
+// back to its capacity around it. Returns the row's index afterwards (the
+// current record's index follows the same shifts).
+int DataSet::keepNeighbours(int row)
+{
+    if (!readsByKey() || row < 0)
+        return row;
+    const auto size = rows_.size();
+    bool changed = false;
+    if (row + 1 >= static_cast<int>(rows_.size()) && !allFetched_)
+        changed = readAfterWindow(kWindowRows) > 0;
+    if (row == 0 && !startsAtFirst_) {
+        const int added = readBeforeWindow();
+        row += added;
+        changed = changed || added > 0;
+    }
+    changed = trimWindow(row) || changed || rows_.size() != size;
+    if (changed)
+        notify(DataEvent::LayoutChanged);
+    return row;
+}
+
+// Keeps kWindowCapacity rows centred on `row` (moved to its new index); the
+// key bounds become those of the rows kept. Not while a record is edited.
+bool DataSet::trimWindow(int &row)
+{
+    const int size = recordCount();
+    if (size <= kWindowCapacity || editing())
+        return false;
+    const int from = std::clamp(row - kWindowCapacity / 2, 0, size - kWindowCapacity);
+    const int to = from + kWindowCapacity;
+    // The rows kept in key order nearest each cut give the bounds; a window
+    // of only records posted here is not cut.
+    int low = from, high = to - 1;
+    while (low < to && placed(keyOf(rows_[static_cast<std::size_t>(low)])))
+        ++low;
+    while (high >= from && placed(keyOf(rows_[static_cast<std::size_t>(high)])))
+        --high;
+    if (low > high)
+        return false;
+    const auto forget = [this](int first, int last) {
+        for (int i = first; i < last && !placedKeys_.empty(); ++i) {
+            const QVariant key = keyOf(rows_[static_cast<std::size_t>(i)]);
+            placedKeys_.erase(std::remove_if(placedKeys_.begin(), placedKeys_.end(),
+                                             [&key](const QVariant &k) { return sameValue(k, key); }),
+                              placedKeys_.end());
+        }
+    };
+    if (to < size) {
+        highKey_ = keyOf(rows_[static_cast<std::size_t>(high)]);
+        forget(to, size);
+        rows_.erase(rows_.begin() + to, rows_.end());
+        allFetched_ = false;
+    }
+    if (from > 0) {
+        lowKey_ = keyOf(rows_[static_cast<std::size_t>(low)]);
+        forget(0, from);
+        rows_.erase(rows_.begin(), rows_.begin() + from);
+        startsAtFirst_ = false;
+        row -= from;
+        current_ = std::max(current_ - from, 0);
+    }
+    current_ = std::min(current_, recordCount() - 1);
+    return true;
+}
+
+void DataSet::readWindow(WindowRead, const QVariant &, std::vector<Row> &)
+{
+    throw DataError(QStringLiteral("El conjunto de datos '%1' no se lee por clave").arg(objectName()));
 }
 
 // --- editing ------------------------------------------------------------------
@@ -595,6 +868,8 @@ void DataSet::post()
     if (beforePost)
         beforePost(*this);
     writeWithPostErrorHandler();
+    if (readsByKey() && state_ == DataSetState::Insert)
+        placedKeys_.push_back(keyOf(buffer_));
     rows_[static_cast<std::size_t>(current_)] = buffer_;
     original_ = buffer_;
     buffer_.clear();
@@ -677,13 +952,17 @@ void DataSet::removeCurrentRow(const Handler &before)
     try {
         rows_.erase(rows_.begin() + current_);
         ensureRow(current_);
+        // The last record held gone: the ones before it are read.
+        if (readsByKey() && rows_.empty())
+            readBeforeWindow();
+        current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
+        current_ = keepNeighbours(current_);
     } catch (...) {
         releaseRowChange();
         throw;
     }
-    current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
     notify(DataEvent::LayoutChanged);
-    settlePosition(current_, current_ <= 0, rows_.empty(), before);
+    settlePosition(current_, current_ <= 0 && startsAtFirst_, rows_.empty(), before);
 }
 
 bool DataSet::writeRecord(bool, const Row &, const Row &)

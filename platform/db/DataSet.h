@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/db/Field.h"
+#include "platform/db/KeyWindow.h"
 #include "platform/db/Row.h"
 
 #include <QObject>
@@ -27,6 +28,18 @@ enum class PostErrorAction { Fail, Abort };
 
 // A set of rows with a current record, fields, states and events. Rows are
 // fetched from the source as navigation needs them.
+//
+// A data set ordered by a unique key may read by key (setWindowKey): it then
+// holds a window of rows around the current record instead of every row
+// read, and reads the rows next to it by key as the moves need them (first
+// and last read there directly; a locate by the key reads the rows around
+// it). Row numbers (recNo, recordCount, moveTo, valueAt) are those of the
+// window; onFirstRecord and onLastRecord tell the ends of all the rows. The
+// current record always has its neighbours in the window, unless it is the
+// first or the last, so bof, eof and the navigator know without reading. A
+// record inserted and posted stays where it was inserted while the window
+// holds it; once the window has moved past it, it is read again in its
+// place in key order.
 //
 // The order of events (on which the business rules rely):
 // - insert: a pending edit is posted (or dropped when nothing in it changed);
@@ -80,8 +93,13 @@ public:
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     int recNo() const { return current_; }    // 0-based; -1 when empty
-    int recordCount() const;                  // rows fetched so far
-    bool allFetched() const { return allFetched_; }
+    int recordCount() const;                  // rows fetched so far (held, read by key)
+    bool allFetched() const { return allFetched_; } // the rows held reach the last one
+    // Whether the current record is the first (the last) of all the rows;
+    // true on an empty data set.
+    bool onFirstRecord() const { return current_ <= 0 && startsAtFirst_; }
+    bool onLastRecord() const { return allFetched_ && current_ >= recordCount() - 1; }
+    bool readsByKey() const { return windowKey_ != nullptr; }
     void fetchAll();
     bool fetchMore(int count); // false when the source is exhausted
 
@@ -154,6 +172,13 @@ protected:
     virtual bool writeRecord(bool inserting, const Row &values, const Row &original);
     virtual void deleteRow(const Row &original);
     virtual bool reloadRow(Row &row);       // false when the row is gone
+    // Reading by key: the rows of one window read, in the order read
+    // (descending for Last and Before). Called only while setWindowKey holds
+    // a field.
+    virtual void readWindow(WindowRead read, const QVariant &key, std::vector<Row> &rows);
+    // The data field of the unique key the rows are ordered by, given by the
+    // cursor's opening when the rows are read by key; nullptr: one cursor.
+    void setWindowKey(Field *key) { windowKey_ = key; }
 
     // For subclasses binding columns: data fields by column name.
     std::vector<Field *> dataFields() const;
@@ -191,6 +216,19 @@ private:
     void releaseRowChange();
     const Row &currentRow() const;
 
+    // Reading by key (see the class comment).
+    QVariant keyOf(const Row &row) const;
+    bool placed(const QVariant &key) const;
+    int readAfterWindow(int count);  // rows added at the end
+    int readBeforeWindow();          // rows added at the front
+    void takeAscending(std::vector<Row> &&read, bool atFront);
+    void replaceWindow(std::vector<Row> &&before, std::vector<Row> &&from);
+    bool windowAround(const QVariant &key);
+    bool locateKey(const QVariant &key);
+    bool locateByWalking(const Field &field, const QVariant &value);
+    int keepNeighbours(int row);
+    bool trimWindow(int &row);
+
     std::vector<std::unique_ptr<Field>> fields_;
     int dataFieldCount_ = 0;
     std::vector<Row> rows_;
@@ -204,6 +242,10 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     bool allFetched_ = false;
+    bool startsAtFirst_ = true;       // the rows held begin with the first one
+    Field *windowKey_ = nullptr;
+    QVariant lowKey_, highKey_;       // of the rows read in key order held
+    std::vector<QVariant> placedKeys_; // records posted here, held out of key order
     std::vector<DataSource *> sources_;
     int controlsDisabled_ = 0;
     unsigned heldEvents_ = 0; // one bit per DataEvent held back

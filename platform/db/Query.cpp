@@ -36,10 +36,40 @@ QVariant Query::currentParamValue(const QString &name) const
     return params_.value(name.toUpper());
 }
 
-void Query::bindParams()
+void Query::bindParams(Statement &statement, const QVariant &key) const
 {
-    for (const QString &name : statement_.paramNames())
-        statement_.setParam(name, currentParamValue(name));
+    for (const QString &name : statement.paramNames())
+        statement.setParam(name, name == kWindowKeyParam ? key : currentParamValue(name));
+}
+
+bool Query::prepareWindowReads()
+{
+    windowReads_.clear();
+    if (windowKey.isEmpty() || !findField(windowKey) || findField(windowKey)->kind() != Field::Kind::Data)
+        return false;
+    for (WindowRead read : {WindowRead::First, WindowRead::Last, WindowRead::After, WindowRead::From,
+                            WindowRead::Before}) {
+        const QString text = windowSql(read);
+        if (text.isEmpty()) {
+            windowReads_.clear();
+            return false;
+        }
+        auto statement = std::make_unique<Statement>(transaction_);
+        statement->prepare(text);
+        // Rows are packed and read back with the select's columns.
+        bool same = statement->columnCount() == statement_.columnCount();
+        for (int i = 0; same && i < statement_.columnCount(); ++i) {
+            const ColumnInfo &a = statement->column(i), &b = statement_.column(i);
+            same = a.name == b.name && a.type == b.type && a.size == b.size && a.scale == b.scale &&
+                   a.fixedLength == b.fixedLength;
+        }
+        if (!same) {
+            windowReads_.clear();
+            return false;
+        }
+        windowReads_.push_back(std::move(statement));
+    }
+    return true;
 }
 
 QVariantList Query::masterValues() const
@@ -73,13 +103,30 @@ void Query::openCursor()
             bindColumn(*field, index++, info.type, info.size, info.fixedLength);
             columnOfField_.push_back(column);
         }
+        prepareWindowReads();
         // Only once every field has its column: a field the statement lacks
         // is refused again at the next open rather than read out of bounds.
         preparedSql_ = text;
     }
-    bindParams();
     lastMasterValues_ = masterValues();
+    // Read by key: the data set asks for its windows; the select itself
+    // stays prepared only to read their rows back.
+    setWindowKey(windowReads_.empty() ? nullptr : findField(windowKey));
+    if (readsByKey())
+        return;
+    bindParams(statement_);
     statement_.execute();
+}
+
+void Query::readWindow(WindowRead read, const QVariant &key, std::vector<Row> &rows)
+{
+    Statement &statement = *windowReads_.at(static_cast<std::size_t>(read));
+    bindParams(statement, key);
+    statement.execute();
+    rows.reserve(static_cast<std::size_t>(kWindowRows));
+    while (statement.fetch())
+        rows.emplace_back(statement.packRow(), &decoder_, boundFields_.size());
+    statement.close();
 }
 
 bool Query::fetchRow(Row &row)

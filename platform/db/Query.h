@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+#include <vector>
+
 namespace db {
 
 class Transaction;
@@ -50,6 +53,7 @@ protected:
     void openCursor() override;
     bool fetchRow(Row &row) override;
     void closeCursor() override;
+    void readWindow(WindowRead read, const QVariant &key, std::vector<Row> &rows) override;
 
     // Columns of the open statement, for subclasses that write rows back.
     const Statement &selectStatement() const { return statement_; }
@@ -77,12 +81,17 @@ private:
         const Query &query_;
     };
 
-    void bindParams();
+    void bindParams(Statement &statement, const QVariant &key = {}) const;
+    // The window reads of this sql, prepared when it can be read by key
+    // (the same columns as the select); false when it cannot.
+    bool prepareWindowReads();
     QVariantList masterValues() const;
     void masterChanged();
 
     Transaction &transaction_;
     Statement statement_;
+    // One per WindowRead, prepared with the select when it is read by key.
+    std::vector<std::unique_ptr<Statement>> windowReads_;
     QString preparedSql_;
     QVariantMap params_;
     std::vector<Field *> boundFields_; // the data fields, in row order

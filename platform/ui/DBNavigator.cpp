@@ -276,8 +276,8 @@ void DBNavigator::updateButtons()
         // bof and eof are what the last move found; while a record is begun
         // they may describe the rows before it, so the position decides.
         const bool settled = !editing;
-        atFirst = empty || set->recNo() <= 0 || (settled && set->bof());
-        atLast = empty || (set->allFetched() && set->recNo() >= set->recordCount() - 1) || (settled && set->eof());
+        atFirst = empty || set->onFirstRecord() || (settled && set->bof());
+        atLast = empty || set->onLastRecord() || (settled && set->eof());
     }
     const auto enable = [this](Button which, bool on) { button(which)->setEnabled(on); };
     enable(Button::First, active && !atFirst);
