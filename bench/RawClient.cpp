@@ -305,8 +305,16 @@ QVariant Statement::value(unsigned column) const
     case SQL_TYPE_DATE: return iscDate(readAt<ISC_DATE>(data));
     case SQL_TYPE_TIME: return iscTime(readAt<ISC_TIME>(data));
     case SQL_TIMESTAMP: {
+        // A local QDateTime is dear to build and rows in key order share
+        // their dates: the last one is kept.
         const auto ts = readAt<ISC_TIMESTAMP>(data);
-        return QDateTime(iscDate(ts.timestamp_date), iscTime(ts.timestamp_time));
+        const std::uint64_t key = (std::uint64_t(std::uint32_t(ts.timestamp_date)) << 32) |
+                                  std::uint32_t(ts.timestamp_time);
+        if (!lastTimestamp_.isValid() || key != lastTimestampKey_) {
+            lastTimestamp_ = QDateTime(iscDate(ts.timestamp_date), iscTime(ts.timestamp_time));
+            lastTimestampKey_ = key;
+        }
+        return lastTimestamp_;
     }
     case SQL_BOOLEAN: return readAt<FB_BOOLEAN>(data) != FB_FALSE;
     default: return QVariant();

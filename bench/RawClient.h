@@ -6,6 +6,7 @@
 // layer adds on top of the client.
 #include <firebird/Interface.h>
 
+#include <QDateTime>
 #include <QVariant>
 
 #include <cstdint>
@@ -106,6 +107,8 @@ private:
 
     Session &session_;
     Firebird::IStatement *statement_ = nullptr;
+    mutable std::uint64_t lastTimestampKey_ = 0;
+    mutable QDateTime lastTimestamp_;
     Message in_;
     Message out_;
 };
