@@ -1,5 +1,7 @@
 #include "bench/RawClient.h"
 
+#include <QDateTime>
+
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -42,10 +44,12 @@ Session::~Session()
     status_.dispose();
 }
 
-void Session::attach(const std::string &database, const std::string &user)
+void Session::attach(const std::string &database, const std::string &user, const std::string &password)
 {
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&status_, isc_dpb_user_name, user.c_str());
+    if (!password.empty())
+        dpb->insertString(&status_, isc_dpb_password, password.c_str());
     dpb->insertString(&status_, isc_dpb_lc_ctype, "WIN1252");
     dpb->insertInt(&status_, isc_dpb_sql_dialect, 3);
     IProvider *provider = master()->getDispatcher();
@@ -105,8 +109,8 @@ void Statement::Message::describe(IMessageMetadata *meta, ThrowStatusWrapper *st
     const unsigned count = meta->getCount(status);
     fields.resize(count);
     for (unsigned i = 0; i < count; ++i) {
-        fields[i] = Slot{meta->getType(status, i), meta->getLength(status, i), meta->getOffset(status, i),
-                        meta->getNullOffset(status, i)};
+        fields[i] = Slot{meta->getType(status, i) & ~1u, meta->getLength(status, i), meta->getOffset(status, i),
+                        meta->getNullOffset(status, i), meta->getScale(status, i)};
     }
     buffer.assign(meta->getMessageLength(status), 0);
 }
@@ -181,7 +185,9 @@ void Statement::setInt(unsigned index, std::int32_t value)
     std::memcpy(in_.buffer.data() + s.nullOffset, &flag, sizeof flag);
 }
 
-long Statement::fetch(long limit)
+long Statement::fetch(long limit) { return fetch(limit, {}); }
+
+long Statement::fetch(long limit, const std::function<void()> &onRow)
 {
     ThrowStatusWrapper *status = session_.status();
     IResultSet *cursor = statement_->openCursor(status, session_.transaction(), in_.metadata,
@@ -192,6 +198,8 @@ long Statement::fetch(long limit)
             if (cursor->fetchNext(status, out_.buffer.data()) != IStatus::RESULT_OK)
                 break;
             ++rows;
+            if (onRow)
+                onRow();
         }
         cursor->close(status); // releases it
     } catch (...) {
@@ -232,6 +240,84 @@ std::int64_t Statement::integer(unsigned column) const
     }
     default:
         throw std::runtime_error("raw: column is not an integer");
+    }
+}
+
+namespace {
+
+// WIN1252 is Latin-1 but for 0x80..0x9F; the five holes stay U+FFFD.
+constexpr char16_t kWin1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+QString fromWin1252(const unsigned char *bytes, unsigned length)
+{
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (unsigned i = 0; i < length; ++i) {
+        const unsigned char c = bytes[i];
+        out[i] = c >= 0x80 && c < 0xA0 ? QChar(kWin1252High[c - 0x80]) : QChar(c);
+    }
+    return text;
+}
+
+double scaled(std::int64_t value, int scale)
+{
+    double result = static_cast<double>(value);
+    for (; scale < 0; ++scale)
+        result /= 10;
+    return result;
+}
+
+// ISC dates count days from 1858-11-17, times tenths of a millisecond.
+QDate iscDate(ISC_DATE date) { return QDate::fromJulianDay(date + 2400001); }
+QTime iscTime(ISC_TIME time) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time / 10)); }
+
+template <typename T>
+T readAt(const unsigned char *data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+} // namespace
+
+QVariant Statement::value(unsigned column) const
+{
+    const Slot &s = out_.fields.at(column);
+    if (readAt<short>(out_.buffer.data() + s.nullOffset) != 0)
+        return QVariant();
+    const unsigned char *data = out_.buffer.data() + s.offset;
+    switch (s.type) {
+    case SQL_VARYING: return fromWin1252(data + sizeof(std::uint16_t), readAt<std::uint16_t>(data));
+    case SQL_TEXT: return fromWin1252(data, s.length);
+    case SQL_SHORT:
+        return s.scale ? QVariant(scaled(readAt<std::int16_t>(data), s.scale)) : QVariant(int(readAt<std::int16_t>(data)));
+    case SQL_LONG:
+        return s.scale ? QVariant(scaled(readAt<std::int32_t>(data), s.scale)) : QVariant(readAt<std::int32_t>(data));
+    case SQL_INT64:
+        return s.scale ? QVariant(scaled(readAt<std::int64_t>(data), s.scale))
+                       : QVariant(static_cast<qlonglong>(readAt<std::int64_t>(data)));
+    case SQL_FLOAT: return double(readAt<float>(data));
+    case SQL_DOUBLE: return readAt<double>(data);
+    case SQL_TYPE_DATE: return iscDate(readAt<ISC_DATE>(data));
+    case SQL_TYPE_TIME: return iscTime(readAt<ISC_TIME>(data));
+    case SQL_TIMESTAMP: {
+        // A local QDateTime is dear to build and rows in key order share
+        // their dates: the last one is kept.
+        const auto ts = readAt<ISC_TIMESTAMP>(data);
+        const std::uint64_t key = (std::uint64_t(std::uint32_t(ts.timestamp_date)) << 32) |
+                                  std::uint32_t(ts.timestamp_time);
+        if (!lastTimestamp_.isValid() || key != lastTimestampKey_) {
+            lastTimestamp_ = QDateTime(iscDate(ts.timestamp_date), iscTime(ts.timestamp_time));
+            lastTimestampKey_ = key;
+        }
+        return lastTimestamp_;
+    }
+    case SQL_BOOLEAN: return readAt<FB_BOOLEAN>(data) != FB_FALSE;
+    default: return QVariant();
     }
 }
 

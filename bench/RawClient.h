@@ -6,7 +6,11 @@
 // layer adds on top of the client.
 #include <firebird/Interface.h>
 
+#include <QDateTime>
+#include <QVariant>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +28,9 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // As db::Connection attaches: lc_ctype=WIN1252, dialect 3.
-    void attach(const std::string &database, const std::string &user);
+    // As db::Connection attaches: lc_ctype=WIN1252, dialect 3. A password
+    // only through a server ("host:/path").
+    void attach(const std::string &database, const std::string &user, const std::string &password = {});
     // As db::Transaction starts: read committed, record version, wait with
     // a lock timeout.
     void startTransaction(int lockTimeoutSeconds);
@@ -63,6 +68,9 @@ public:
     // (limit < 0, the end-of-data answer included) or at most limit rows;
     // then closes it. Returns the rows fetched.
     long fetch(long limit = -1);
+    // The same, calling onRow with each row in the row buffer (read it with
+    // value()).
+    long fetch(long limit, const std::function<void()> &onRow);
     // Runs a statement that returns no rows.
     void execute();
     // Rows the last execute changed.
@@ -71,6 +79,11 @@ public:
     // The last row fetched, for reading a count or copying values into
     // another statement's parameters.
     std::int64_t integer(unsigned column) const;
+    // A column of the row in the buffer as a Qt program holds it: text
+    // decoded from WIN1252, numbers (scaled ones as double), dates and
+    // timestamps; NULL as an invalid QVariant. Blobs are left out (null).
+    QVariant value(unsigned column) const;
+    unsigned columnCount() const { return static_cast<unsigned>(out_.fields.size()); }
     // Copies a column of source's row into a parameter of the same type and
     // length.
     void copyColumnToParam(const Statement &source, unsigned column, unsigned param);
@@ -81,6 +94,7 @@ private:
         unsigned length = 0;
         unsigned offset = 0;
         unsigned nullOffset = 0;
+        int scale = 0;
     };
     struct Message {
         Firebird::IMessageMetadata *metadata = nullptr;
@@ -93,6 +107,8 @@ private:
 
     Session &session_;
     Firebird::IStatement *statement_ = nullptr;
+    mutable std::uint64_t lastTimestampKey_ = 0;
+    mutable QDateTime lastTimestamp_;
     Message in_;
     Message out_;
 };
