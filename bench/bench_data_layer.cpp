@@ -1,9 +1,11 @@
 // Measures what our data layer costs over the Firebird client used directly,
 // on a database of 100 000 installations:
 //
-//   START  TDatos::DataModuleCreate() against the same statements run raw;
+//   START  TDatos::DataModuleCreate() against the same statements run raw
+//          (the installations: their first window, then their last);
 //   NEXT   one move to the next installation with its detail and location
-//          reloads, against the same five selects run raw;
+//          reloads, against the same five selects run raw (and the window of
+//          installations read by key when the move read one);
 //   POST   one edit and post of the installation with its commit retaining,
 //          against the same refresh, update (rows affected checked) and
 //          commit retaining run raw.
@@ -121,6 +123,16 @@ Select selectOf(const db::Query &query)
     return s;
 }
 
+// One window read of a data set read by key, with the key it read next to.
+Select windowSelectOf(const db::Query &query, db::WindowRead read, const QVariant &key = {})
+{
+    Select s;
+    s.sql = serverText(query.windowSql(read));
+    for (const QString &name : db::sql::toPositional(query.windowSql(read)).placeholders)
+        s.params.push_back(paramOf(name == db::kWindowKeyParam ? key : boundValue(query, name)));
+    return s;
+}
+
 void bind(raw::Statement &statement, const std::vector<Param> &params)
 {
     for (unsigned i = 0; i < params.size(); ++i) {
@@ -160,7 +172,10 @@ std::vector<Select> startPlan(const TDatos &d)
     std::vector<Select> plan;
     for (const db::Query *q : catalogues)
         plan.push_back(selectOf(*q));
-    plan.push_back(selectOf(d.DSinstalacion));
+    // The installations are read by key: the first window as they open,
+    // then the last one.
+    plan.push_back(windowSelectOf(d.DSinstalacion, db::WindowRead::First));
+    plan.push_back(windowSelectOf(d.DSinstalacion, db::WindowRead::Last));
     for (const db::Query *q : last)
         plan.push_back(selectOf(*q));
     return plan;
@@ -214,7 +229,8 @@ double startOurs(const config::MachineSettings &settings, std::vector<Select> *p
     if (!datos->DataModuleCreate())
         throw std::runtime_error("DataModuleCreate failed");
     const double ms = msSince(start);
-    if (datos->DSinstalacion.recordCount() != kInstallations || !datos->DSinstalacion.eof())
+    if (datos->DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger() != kInstallations ||
+        !datos->DSinstalacion.onLastRecord() || !datos->DSinstalacion.eof())
         throw std::runtime_error("DataModuleCreate did not reach the last installation");
     if (plan)
         *plan = startPlan(*datos);
@@ -244,16 +260,28 @@ double startRaw(const std::string &database, const std::vector<Select> &plan)
 
 // --- NEXT ----------------------------------------------------------------------------
 
-// The reloads after each of the moves from the first installation on.
+// The key of the last installation the data set holds.
+QVariant lastHeldKey(const TDatos &datos)
+{
+    const db::DataSet &set = datos.DSinstalacion;
+    return set.fieldByName(QStringLiteral("ID")).valueAt(set.recordCount() - 1);
+}
+
+// The reloads after each of the moves from the first installation on, and
+// last in a step the installations read after the window when the move
+// read them.
 std::vector<std::vector<Select>> nextPlan(TDatos &datos, int moves)
 {
     std::vector<std::vector<Select>> plan;
     datos.DSinstalacion.first();
     for (int i = 0; i < moves; ++i) {
+        const QVariant held = lastHeldKey(datos);
         datos.DSinstalacion.next();
         std::vector<Select> step;
         for (const db::Query *q : reloads(datos))
             step.push_back(selectOf(*q));
+        if (lastHeldKey(datos) != held)
+            step.push_back(windowSelectOf(datos.DSinstalacion, db::WindowRead::After, held));
         plan.push_back(std::move(step));
     }
     return plan;
@@ -432,12 +460,15 @@ int run(const Options &o)
     std::vector<std::unique_ptr<raw::Statement>> reloadStatements;
     for (const Select &s : moves.front())
         reloadStatements.push_back(std::make_unique<raw::Statement>(session, s.sql));
+    if (reloadStatements.size() == reloads(*datos).size())
+        reloadStatements.push_back(std::make_unique<raw::Statement>(
+            session, windowSelectOf(datos->DSinstalacion, db::WindowRead::After).sql));
     nextRaw(reloadStatements, moves);
     alternate(next, o.runs, [&] { return nextOurs(*datos, o.moves); },
               [&] { return nextRaw(reloadStatements, moves); });
     report(next);
     std::printf("  (rows per move:");
-    for (std::size_t i = 0; i < moves.front().size(); ++i) {
+    for (std::size_t i = 0; i < reloads(*datos).size(); ++i) {
         double rows = 0;
         int cut = 0;
         for (const std::vector<Select> &step : moves) {
