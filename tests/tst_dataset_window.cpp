@@ -131,21 +131,26 @@ struct Twins {
 
 // Runs one step on both and compares what each shows; the window must stay
 // within its bounds whatever the step.
-bool same(Twins &twins, const QString &step, const std::function<void(Observed &)> &action)
+bool same(Observed &cursor, Observed &byKey, const QString &step, const std::function<void(Observed &)> &action)
 {
-    action(twins.cursor);
-    action(twins.byKey);
-    const QString expected = twins.cursor.look();
-    const QString actual = twins.byKey.look();
+    action(cursor);
+    action(byKey);
+    const QString expected = cursor.look();
+    const QString actual = byKey.look();
     if (actual != expected) {
         qWarning("after %s:\n  cursor: %s\n  by key: %s", qPrintable(step), qPrintable(expected), qPrintable(actual));
         return false;
     }
-    if (twins.byKey.set.recordCount() > DataSet::kWindowCapacity + DataSet::kWindowRows) {
-        qWarning("after %s: %d rows held", qPrintable(step), twins.byKey.set.recordCount());
+    if (byKey.set.recordCount() > DataSet::kWindowCapacity + DataSet::kWindowRows) {
+        qWarning("after %s: %d rows held", qPrintable(step), byKey.set.recordCount());
         return false;
     }
     return true;
+}
+
+bool same(Twins &twins, const QString &step, const std::function<void(Observed &)> &action)
+{
+    return same(twins.cursor, twins.byKey, step, action);
 }
 
 bool repeat(Twins &twins, const QString &step, int times, const std::function<void(Observed &)> &action)
@@ -430,13 +435,7 @@ private slots:
         Observed cursor(*session.transaction, false), byKey(*session.transaction, true);
         const QList<int> keys = storedKeys(*session.transaction);
         const auto step = [&](const QString &name, const std::function<void(Observed &)> &action) {
-            action(cursor);
-            action(byKey);
-            const QString expected = cursor.look(), actual = byKey.look();
-            if (actual != expected)
-                qWarning("after %s:\n  cursor: %s\n  by key: %s", qPrintable(name), qPrintable(expected),
-                         qPrintable(actual));
-            return actual == expected;
+            return same(cursor, byKey, name, action);
         };
         QVERIFY(step(u"open and last"_s, [](Observed &o) {
             o.set.open();
@@ -448,7 +447,6 @@ private slots:
         QVERIFY(step(u"locate"_s, [&](Observed &o) { o.set.locate(u"ID"_s, keys[20]); }));
         for (int i = 0; i < 25; ++i)
             QVERIFY(step(u"prior to the first"_s, [](Observed &o) { o.set.prior(); }));
-        QVERIFY(byKey.set.recordCount() <= DataSet::kWindowCapacity + DataSet::kWindowRows);
     }
 };
 
