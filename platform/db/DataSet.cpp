@@ -374,13 +374,8 @@ void DataSet::checkBrowseMode()
 void DataSet::first()
 {
     checkBrowseMode();
-    if (readsByKey() && !startsAtFirst_) {
-        std::vector<Row> read;
-        readWindow(WindowRead::First, {}, read);
-        replaceWindow({}, std::move(read));
-        current_ = rows_.empty() ? -1 : 0;
-        notify(DataEvent::LayoutChanged);
-    }
+    if (readsByKey() && !startsAtFirst_)
+        readEndWindow(WindowRead::First);
     const int row = keepNeighbours(rows_.empty() ? -1 : 0);
     settlePosition(row, true, rows_.empty());
 }
@@ -391,12 +386,7 @@ void DataSet::last()
     if (!readsByKey()) {
         fetchAll();
     } else if (!allFetched_) {
-        // Read where it is, not reached through every row before it.
-        std::vector<Row> read;
-        readWindow(WindowRead::Last, {}, read);
-        replaceWindow(std::move(read), {});
-        current_ = static_cast<int>(rows_.size()) - 1;
-        notify(DataEvent::LayoutChanged);
+        readEndWindow(WindowRead::Last); // not reached through every row before it
     }
     const int row = keepNeighbours(static_cast<int>(rows_.size()) - 1);
     settlePosition(row, rows_.empty(), true);
@@ -559,7 +549,20 @@ void DataSet::replaceWindow(std::vector<Row> &&before, std::vector<Row> &&from)
     rows_.reserve(before.size() + from.size());
     rows_.insert(rows_.end(), std::make_move_iterator(before.rbegin()), std::make_move_iterator(before.rend()));
     rows_.insert(rows_.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    current_ = static_cast<int>(before.size());
+    // The first row from the place, or the last before it.
+    current_ = std::min(static_cast<int>(before.size()), recordCount() - 1);
+}
+
+// A new window at the first or the last row, read there directly.
+void DataSet::readEndWindow(WindowRead end)
+{
+    std::vector<Row> read;
+    readWindow(end, {}, read);
+    if (end == WindowRead::Last)
+        replaceWindow(std::move(read), {});
+    else
+        replaceWindow({}, std::move(read));
+    notify(DataEvent::LayoutChanged);
 }
 
 // The window around the record of that key, read when it does not hold it;
@@ -600,12 +603,8 @@ bool DataSet::locateByWalking(const Field &field, const QVariant &value)
     const QVariant start = current_ >= 0 ? keyOf(rows_[static_cast<std::size_t>(current_)]) : QVariant();
     disableControls();
     auto controls = qScopeGuard([this] { enableControls(); });
-    if (!startsAtFirst_) {
-        std::vector<Row> read;
-        readWindow(WindowRead::First, {}, read);
-        replaceWindow({}, std::move(read));
-        notify(DataEvent::LayoutChanged);
-    }
+    if (!startsAtFirst_)
+        readEndWindow(WindowRead::First);
     for (;;) {
         for (int row = 0; row < recordCount(); ++row) {
             if (!sameValue(field.valueAt(row), value))

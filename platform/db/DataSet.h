@@ -223,6 +223,7 @@ private:
     int readBeforeWindow();          // rows added at the front
     void takeAscending(std::vector<Row> &&read, bool atFront);
     void replaceWindow(std::vector<Row> &&before, std::vector<Row> &&from);
+    void readEndWindow(WindowRead end);
     bool windowAround(const QVariant &key);
     bool locateKey(const QVariant &key);
     bool locateByWalking(const Field &field, const QVariant &value);
