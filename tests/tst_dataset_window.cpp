@@ -9,6 +9,7 @@
 #include "platform/db/KeyWindow.h"
 #include "platform/db/Statement.h"
 #include "tests/support/DatosFixture.h"
+#include "tests/support/ManyInstallations.h"
 #include "tests/support/NotificationLog.h"
 #include "tests/support/TestDatabase.h"
 
@@ -30,31 +31,12 @@ namespace {
 
 const QStringList kInstalacionSql{u"select * from INSTALACION"_s, QString(), u"order by id"_s};
 
-// 400 copies of the first demo installation after the four of the demo,
-// then every seventh key deleted: keys with gaps, as years of use leave them.
+// Enough installations for the window to move several times over them.
 constexpr int kCopies = 400;
 
-void fill(db::Transaction &transaction)
-{
-    db::executeSql(transaction, QStringLiteral("execute block as declare i integer = 0; declare n integer; begin "
-                                               "while (i < %1) do begin "
-                                               "execute procedure COPIAR_INSTALACION 1 returning_values n; "
-                                               "i = i + 1; end end")
-                                    .arg(kCopies));
-    db::executeSql(transaction, QStringLiteral("delete from INSTALACION where mod(ID, 7) = 0"));
-    transaction.commitRetaining();
-}
+void fill(db::Transaction &transaction) { testing::addInstallations(transaction, kCopies); }
 
-QList<int> storedKeys(db::Transaction &transaction)
-{
-    db::Statement keys(transaction);
-    keys.prepare(QStringLiteral("select ID from INSTALACION order by ID"));
-    keys.execute();
-    QList<int> result;
-    while (keys.fetch())
-        result << keys.value(0).toInt();
-    return result;
-}
+QList<int> storedKeys(db::Transaction &transaction) { return testing::installationKeys(transaction); }
 
 // One data set over the installations with everything it tells recorded:
 // its handlers' events, and what a control hears (the window's own layout

@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBNavigator.h"
 #include "tests/support/DatosFixture.h"
+#include "tests/support/ManyInstallations.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestDatabase.h"
 
@@ -163,6 +164,45 @@ private Q_SLOTS:
             bar.click(b);
         QCOMPARE(f.datos->DSinstalacion.recNo(), recNo);
         QCOMPARE(enabledButtons(*bar.navigator), names(enabled));
+    }
+
+    // Hundreds of installations, held a window at a time: the ends are
+    // still known where the user stands, and only there.
+    void enablingFollowsThePositionOverManyInstallations()
+    {
+        DatosFixture f;
+        QVERIFY(f.started);
+        db::DataSet &installations = f.datos->DSinstalacion;
+        testing::addInstallations(f.datos->IBTrans, 400);
+        const QList<int> keys = testing::installationKeys(f.datos->IBTrans);
+        installations.close();
+        installations.open();
+        installations.last();
+        QVERIFY(installations.readsByKey());
+        Bar bar(&f.datos->Sinstalacion);
+        const QStringList atFirst = names(allBut({Button::First, Button::Prior, Button::Post, Button::Cancel}));
+        const QStringList atLast = names(allBut({Button::Next, Button::Last, Button::Post, Button::Cancel}));
+        const QStringList between = names(allBut({Button::Post, Button::Cancel}));
+        const auto id = [&installations] { return installations.fieldByName(QStringLiteral("ID")).asInteger(); };
+
+        QCOMPARE(enabledButtons(*bar.navigator), atLast);
+        for (int i = 1; i < keys.size(); ++i) {
+            bar.click(Button::Prior);
+            QCOMPARE(id(), keys[keys.size() - 1 - i]);
+            QCOMPARE(enabledButtons(*bar.navigator), i + 1 < keys.size() ? between : atFirst);
+        }
+        bar.click(Button::Last);
+        QCOMPARE(id(), keys.last());
+        QCOMPARE(enabledButtons(*bar.navigator), atLast);
+        bar.click(Button::First);
+        QCOMPARE(id(), keys.first());
+        QCOMPARE(enabledButtons(*bar.navigator), atFirst);
+        for (int i = 1; i < keys.size(); ++i) {
+            bar.click(Button::Next);
+            QCOMPARE(id(), keys[i]);
+            QCOMPARE(enabledButtons(*bar.navigator), i + 1 < keys.size() ? between : atLast);
+        }
+        QVERIFY(installations.recordCount() < keys.size()); // a window, not every installation
     }
 
     void enablingWhileEditingOrInserting_data()
