@@ -34,7 +34,8 @@ enum class PostErrorAction { Fail, Abort };
 // read, and reads the rows next to it by key as the moves need them (first
 // and last read there directly; a locate by the key reads the rows around
 // it). Row numbers (recNo, recordCount, moveTo, valueAt) are those of the
-// window; onFirstRecord and onLastRecord tell the ends of all the rows. The
+// window (a grid would show only the window: grids stay on data sets read
+// through a cursor); onFirstRecord and onLastRecord tell the ends. The
 // current record always has its neighbours in the window, unless it is the
 // first or the last, so bof, eof and the navigator know without reading. A
 // record inserted and posted stays where it was inserted while the window
