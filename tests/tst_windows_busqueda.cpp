@@ -11,6 +11,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PlatformTitle.h"
+#include "tests/support/SearchWindowFixture.h"
 #include "tests/support/WidgetClicks.h"
 #include "tests/support/DatosRules.h"
 #include "windows/Ubinstalacion.h"
@@ -46,29 +47,8 @@ void saveScreenshot(QWidget *window, const QString &name)
 
 // The window over a started data module, shown and active as the user
 // finds it.
-struct SearchFixture {
-    SearchFixture()
-    {
-        ui::Application::useSpanish();
-        if (!f.started)
-            return;
-        window = std::make_unique<TFbinstalacion>(*f.datos);
-        // Shown without blocking: the boxes it raises are the modal ones.
-        window->setWindowModality(Qt::NonModal);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the search window was not activated");
-    }
-    ~SearchFixture()
-    {
-        window.reset();
-        if (f.started)
-            f.datos->DataModuleDestroy();
-    }
-
-    DatosFixture f;
-    std::unique_ptr<TFbinstalacion> window;
+struct SearchFixture : testing::SearchWindowFixture {
+    SearchFixture() { showWindow(); }
 };
 
 QList<int> listed(TFbinstalacion &w)

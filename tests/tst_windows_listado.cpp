@@ -12,6 +12,7 @@
 #include "platform/ui/DBGrid.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/SearchWindowFixture.h"
 #include "tests/support/DatosRules.h"
 #include "windows/Ubinstalacion.h"
 
@@ -120,27 +121,13 @@ QString sourceListing()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-struct ListingFixture {
+struct ListingFixture : testing::SearchWindowFixture {
     ListingFixture()
     {
-        ui::Application::useSpanish();
-        if (!f.started)
-            return;
         // The program folder holds the listing as scripts/install puts it.
         f.settings.Directory = folder.path();
         writeProject(sourceListing());
-        window = std::make_unique<TFbinstalacion>(*f.datos);
-        window->setWindowModality(Qt::NonModal);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the search window was not activated");
-    }
-    ~ListingFixture()
-    {
-        window.reset();
-        if (f.started)
-            f.datos->DataModuleDestroy();
+        showWindow();
     }
     void writeProject(const QString &text) const
     {
@@ -167,9 +154,7 @@ struct ListingFixture {
         window->Imprimir->click();
     }
 
-    DatosFixture f;
     QTemporaryDir folder;
-    std::unique_ptr<TFbinstalacion> window;
 };
 
 void insertInstallations(DatosFixture &f, int first, int count)
