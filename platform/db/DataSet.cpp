@@ -150,27 +150,27 @@ bool DataSet::fetchMore(int count)
     if (!active() || allFetched_)
         return false;
     const auto before = rows_.size();
-    for (int i = 0; i < count && !readsByKey(); ++i) {
+    if (readsByKey())
+        readAfterWindow(count);
+    else
+        takeRows(fetchFromCursor(count), false);
+    if (rows_.size() != before)
+        notify(DataEvent::LayoutChanged);
+    return !allFetched_;
+}
+
+std::vector<DataSet::Row> DataSet::fetchFromCursor(int count)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i) {
         Row row(static_cast<std::size_t>(dataFieldCount_));
         if (!fetchRow(row)) {
             allFetched_ = true;
             break;
         }
-        // A record appended and not yet posted stays last.
-        const bool appending = state_ == DataSetState::Insert && insertedAt_ == static_cast<int>(rows_.size()) - 1;
-        if (appending) {
-            rows_.insert(rows_.end() - 1, std::move(row));
-            ++insertedAt_;
-            ++current_;
-        } else {
-            rows_.push_back(std::move(row));
-        }
+        rows.push_back(std::move(row));
     }
-    if (readsByKey())
-        readAfterWindow(count);
-    if (rows_.size() != before)
-        notify(DataEvent::LayoutChanged);
-    return !allFetched_;
+    return rows;
 }
 
 void DataSet::fetchAll()
@@ -472,9 +472,10 @@ bool DataSet::placed(const QVariant &key) const
     return std::any_of(placedKeys_.begin(), placedKeys_.end(), [&key](const QVariant &k) { return sameValue(k, key); });
 }
 
-// Rows read in ascending key order join the window at one end; a record
-// posted here and held out of order is not taken twice.
-void DataSet::takeAscending(std::vector<Row> &&read, bool atFront)
+// Rows read in order (ascending by key, when read by key) join the rows
+// held at one end; a record posted here and held out of key order is not
+// taken twice, and a record appended and not yet posted stays last.
+void DataSet::takeRows(std::vector<Row> &&read, bool atFront)
 {
     if (!placedKeys_.empty())
         read.erase(std::remove_if(read.begin(), read.end(), [this](const Row &row) { return placed(keyOf(row)); }),
@@ -490,7 +491,6 @@ void DataSet::takeAscending(std::vector<Row> &&read, bool atFront)
         }
         return;
     }
-    // A record appended and not yet posted stays last.
     const bool appending = state_ == DataSetState::Insert && insertedAt_ == static_cast<int>(rows_.size()) - 1;
     const auto at = appending ? rows_.end() - 1 : rows_.end();
     rows_.insert(at, std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
@@ -514,7 +514,7 @@ int DataSet::readAfterWindow(int count)
         if (lowKey_.isNull())
             lowKey_ = keyOf(read.front());
         highKey_ = keyOf(read.back());
-        takeAscending(std::move(read), false);
+        takeRows(std::move(read), false);
     }
     return static_cast<int>(rows_.size() - before);
 }
@@ -532,7 +532,7 @@ int DataSet::readBeforeWindow()
     lowKey_ = keyOf(read.back());
     std::reverse(read.begin(), read.end());
     const auto before = rows_.size();
-    takeAscending(std::move(read), true);
+    takeRows(std::move(read), true);
     return static_cast<int>(rows_.size() - before);
 }
 

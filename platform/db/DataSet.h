@@ -217,12 +217,14 @@ private:
     void releaseRowChange();
     const Row &currentRow() const;
 
+    std::vector<Row> fetchFromCursor(int count);
+    void takeRows(std::vector<Row> &&read, bool atFront);
+
     // Reading by key (see the class comment).
     QVariant keyOf(const Row &row) const;
     bool placed(const QVariant &key) const;
     int readAfterWindow(int count);  // rows added at the end
     int readBeforeWindow();          // rows added at the front
-    void takeAscending(std::vector<Row> &&read, bool atFront);
     void replaceWindow(std::vector<Row> &&before, std::vector<Row> &&from);
     void readEndWindow(WindowRead end);
     bool windowAround(const QVariant &key);
