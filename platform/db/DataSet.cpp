@@ -153,24 +153,31 @@ bool DataSet::fetchMore(int count)
     if (readsByKey())
         readAfterWindow(count);
     else
-        takeRows(fetchFromCursor(count), false);
+        fetchFromCursor(count);
     if (rows_.size() != before)
         notify(DataEvent::LayoutChanged);
     return !allFetched_;
 }
 
-std::vector<DataSet::Row> DataSet::fetchFromCursor(int count)
+// Row by row into the rows held (the hot path of a long list): a record
+// appended and not yet posted stays last.
+void DataSet::fetchFromCursor(int count)
 {
-    std::vector<Row> rows;
     for (int i = 0; i < count; ++i) {
         Row row(static_cast<std::size_t>(dataFieldCount_));
         if (!fetchRow(row)) {
             allFetched_ = true;
             break;
         }
-        rows.push_back(std::move(row));
+        const bool appending = state_ == DataSetState::Insert && insertedAt_ == static_cast<int>(rows_.size()) - 1;
+        if (appending) {
+            rows_.insert(rows_.end() - 1, std::move(row));
+            ++insertedAt_;
+            ++current_;
+        } else {
+            rows_.push_back(std::move(row));
+        }
     }
-    return rows;
 }
 
 void DataSet::fetchAll()
@@ -472,9 +479,9 @@ bool DataSet::placed(const QVariant &key) const
     return std::any_of(placedKeys_.begin(), placedKeys_.end(), [&key](const QVariant &k) { return sameValue(k, key); });
 }
 
-// Rows read in order (ascending by key, when read by key) join the rows
-// held at one end; a record posted here and held out of key order is not
-// taken twice, and a record appended and not yet posted stays last.
+// Rows read in ascending key order join the window at one end; a record
+// posted here and held out of key order is not taken twice, and a record
+// appended and not yet posted stays last.
 void DataSet::takeRows(std::vector<Row> &&read, bool atFront)
 {
     if (!placedKeys_.empty())

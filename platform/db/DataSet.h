@@ -217,10 +217,10 @@ private:
     void releaseRowChange();
     const Row &currentRow() const;
 
-    std::vector<Row> fetchFromCursor(int count);
-    void takeRows(std::vector<Row> &&read, bool atFront);
+    void fetchFromCursor(int count);
 
     // Reading by key (see the class comment).
+    void takeRows(std::vector<Row> &&read, bool atFront);
     QVariant keyOf(const Row &row) const;
     bool placed(const QVariant &key) const;
     int readAfterWindow(int count);  // rows added at the end
