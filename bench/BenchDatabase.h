@@ -2,7 +2,15 @@
 
 #include <QString>
 
+#include <string>
+
 namespace bench {
+
+// The database that bench_data_layer, bench_search and bench_listing share
+// (build/bench/bench.fdb): one size for all, since each reuses what another
+// built; and who logs in to it.
+constexpr int kSharedInstallations = 100000;
+inline const std::string kUser = "SYSDBA";
 
 struct DatabaseReport {
     bool built = false;        // false: an existing complete database was reused

@@ -46,9 +46,9 @@ using bench::Clock;
 using bench::median;
 using bench::msSince;
 
-constexpr int kInstallations = 100000;
+constexpr int kInstallations = bench::kSharedInstallations;
 constexpr double kTarget = 1.3;
-const std::string kUser = "SYSDBA";
+using bench::kUser;
 
 struct Options {
     QString database = QStringLiteral(VOLTANERA_BENCH_DATABASE);

@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kInstallations = 100000;
+constexpr int kInstallations = bench::kSharedInstallations;
 constexpr double kTarget = 1.3;
 constexpr double kMemoryTarget = 200;
 

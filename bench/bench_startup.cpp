@@ -136,6 +136,16 @@ struct Figure {
     std::string verdict;
 };
 
+// A measured ratio against its target.
+Figure ratioFigure(const std::string &name, double ratio, double target)
+{
+    Figure f{name, true, ratio <= target, {}};
+    char text[160];
+    std::snprintf(text, sizeof text, "ratio %.2f %s %.1f", ratio, f.onTarget ? "<=" : ">", target);
+    f.verdict = text;
+    return f;
+}
+
 void printSpread(const char *label, const std::vector<double> &values)
 {
     std::printf(" %s %.3f..%.3f", label, *std::min_element(values.begin(), values.end()),
@@ -168,11 +178,7 @@ Figure measureStart(const Road &road, const Options &o)
     printSpread("small", smallMs);
     std::printf(")\n");
     std::fflush(stdout);
-    Figure f{std::string("START ") + road.name, true, ratio <= kStartTarget, {}};
-    char text[160];
-    std::snprintf(text, sizeof text, "ratio %.2f %s %.1f", ratio, f.onTarget ? "<=" : ">", kStartTarget);
-    f.verdict = text;
-    return f;
+    return ratioFigure(std::string("START ") + road.name, ratio, kStartTarget);
 }
 
 // --- MOVE ----------------------------------------------------------------------------
@@ -356,11 +362,7 @@ Figure measureMove(const Road &road, const Options &o)
     printSpread("raw", rawMs);
     std::printf(")\n");
     std::fflush(stdout);
-    Figure f{std::string("MOVE ") + road.name, true, ratio <= kMoveTarget, {}};
-    char text[160];
-    std::snprintf(text, sizeof text, "ratio %.2f %s %.1f", ratio, f.onTarget ? "<=" : ">", kMoveTarget);
-    f.verdict = text;
-    return f;
+    return ratioFigure(std::string("MOVE ") + road.name, ratio, kMoveTarget);
 }
 
 // --- MEMORY --------------------------------------------------------------------------
