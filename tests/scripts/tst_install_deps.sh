@@ -62,7 +62,7 @@ run_case() {
   : > "$work/log"
   out="$(env -i PATH="$path" STUB_LOG="$work/log" STUB_UID="$uid" \
       STUB_MISSING="${STUB_MISSING:-}" STUB_UNKNOWN="${STUB_UNKNOWN:-}" \
-      STUB_INSTALL_FAILS="${STUB_INSTALL_FAILS:-}" "$script" 2>&1)"
+      STUB_INSTALL_FAILS="${STUB_INSTALL_FAILS:-}" "$script" ${GROUPS_ASKED:-} 2>&1)"
   status=$?
   log="$(cat "$work/log")"
 }
@@ -122,6 +122,36 @@ check "failed install: exit status 1" $([ $status = 1 ]; echo $?) "$status: $out
 grep -q "could not install: g++" <<<"$out"
 check "failed install: the message names the packages" $? "$out"
 STUB_INSTALL_FAILS=""
+
+# The groups: scripts/run asks for build and run, scripts/test for all three;
+# a package of a group not asked for is neither checked nor installed.
+STUB_MISSING="cmake libfbclient2 python3-aiosmtpd" GROUPS_ASKED="build run"
+run_case 0 "$work/bin"
+check "build and run: exit status 0" $([ $status = 0 ]; echo $?) "$status: $out"
+expect_log "build and run: the test group's missing package is left out" \
+"apt-get update -qq [DEBIAN_FRONTEND=noninteractive]
+apt-get install -y -qq --no-install-recommends cmake libfbclient2 [DEBIAN_FRONTEND=noninteractive]"
+GROUPS_ASKED="test"
+run_case 0 "$work/bin"
+expect_log "test alone: only the test group's package" \
+"apt-get update -qq [DEBIAN_FRONTEND=noninteractive]
+apt-get install -y -qq --no-install-recommends python3-aiosmtpd [DEBIAN_FRONTEND=noninteractive]"
+GROUPS_ASKED="bogus"
+run_case 0 "$work/bin"
+check "an unknown group: usage, exit status 2, nothing run" $([ $status = 2 ] && [ -z "$log" ]; echo $?) "$status: $out"
+GROUPS_ASKED="" STUB_MISSING=""
+grep -q 'scripts/install-deps" build run$' "$root/scripts/run"
+check "scripts/run installs the build and run groups" $?
+grep -q 'scripts/install-deps" build run test$' "$root/scripts/test"
+check "scripts/test installs all three groups" $?
+all="$("$script" --list | sort)"
+each="$(for g in build run test; do "$script" --list "$g"; done | sort)"
+[ "$all" = "$each" ] && [ -z "$(uniq -d <<<"$each")" ]
+check "every package is in exactly one group" $?
+for p in firebird3.0-server python3-aiosmtpd cups lintian; do
+  ! "$script" --list build run | grep -qx "$p"
+  check "a user's machine gets no $p (a test package)" $?
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
