@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/identity/ProgramIdentity.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QDialog>
@@ -36,6 +37,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The name only, no display name: with one, the window systems append
     // " — VoltaneraIEE" to every window title, and the captions are fixed.
     setApplicationName(QString::fromLatin1(kApplicationTitle));
+    identity::useProgramIdentity(identity::kDesktopId);
     useSpanish();
 }
 

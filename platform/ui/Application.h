@@ -10,7 +10,8 @@
 
 namespace ui {
 
-// The program's application object: the title every box shows, the Spanish
+// The program's application object: the title every box shows, the icon of
+// every window and the desktop file name (platform/identity), the Spanish
 // (Spain) locale as the default for numbers and dates, Qt's own Spanish
 // texts for the standard buttons and dialogs, and the windows created on
 // demand, which it owns and destroys when it ends.

@@ -32,6 +32,8 @@ programs=(
   # the tests' SMTP server: tests/peers/smtp_peer.py imports aiosmtpd (whose
   # package also carries this command) and makes its certificates with openssl
   aiosmtpd openssl
+  # the icon's PNG sizes rendered again from the SVG
+  rsvg-convert
 )
 
 passed=0 failed=0
