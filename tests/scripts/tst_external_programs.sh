@@ -32,6 +32,9 @@ programs=(
   # the tests' SMTP server: tests/peers/smtp_peer.py imports aiosmtpd (whose
   # package also carries this command) and makes its certificates with openssl
   aiosmtpd openssl
+  # the install rules and the Debian package: built, checked, installed, started
+  git dpkg-buildpackage dpkg-deb dpkg-parsechangelog dpkg-architecture lintian appstreamcli desktop-file-validate
+  readelf man useradd userdel runuser setsid timeout Xvfb xdotool xprop xwininfo
   # the icon's PNG sizes rendered again from the SVG
   rsvg-convert
 )

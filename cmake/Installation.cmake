@@ -1,0 +1,43 @@
+# The installed layout, under CMAKE_INSTALL_PREFIX: /usr for the Debian
+# package, /usr/local for scripts/install --system (locally installed
+# software; /opt would be refused in a Debian package).
+#
+#   bin/voltaneraiee                 the launcher the menu entry starts
+#   lib/voltaneraiee/                the programs VoltaneraIEE and Desinstalar
+#   share/voltaneraiee/              the report projects (the program folder,
+#                                    Directory), scripts/ and data/schema/,
+#                                    with which the launcher makes a user's
+#                                    first database
+#   share/applications, share/icons/hicolor, share/metainfo, share/man/man1
+#
+# The programs are private to the launcher, not libraries: they go to
+# lib/voltaneraiee, not to the multiarch library folder GNUInstallDirs gives
+# on Debian.
+include(GNUInstallDirs)
+set(VOLTANERA_INSTALL_PROGRAMDIR lib/voltaneraiee)
+set(VOLTANERA_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/voltaneraiee)
+
+install(TARGETS VoltaneraIEE Desinstalar RUNTIME DESTINATION ${VOLTANERA_INSTALL_PROGRAMDIR})
+install(PROGRAMS scripts/voltaneraiee DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES reports/VoltaneraIEE.rav reports/Listado.rav DESTINATION ${VOLTANERA_INSTALL_SHAREDIR})
+install(PROGRAMS scripts/create-database scripts/upgrade-database scripts/firebird-lock
+        DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
+install(FILES data/schema/esquema.sql data/schema/catalogos.sql data/schema/localizaciones.sql data/schema/demo.sql
+        DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/data/schema)
+
+install(DIRECTORY desktop/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES desktop/es.brantec.VoltaneraIEE.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES desktop/man/VoltaneraIEE.1 desktop/man/voltaneraiee.1 desktop/man/Desinstalar.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The menu entries. Desinstalar's names its absolute path, which is known
+# only when installing (cmake --install --prefix may name another prefix than
+# the one configured), so both are written from their templates then.
+set(entries ${CMAKE_BINARY_DIR}/desktop-entries)
+install(CODE "
+  set(VOLTANERA_DESKTOP_SOURCE \"${CMAKE_SOURCE_DIR}/desktop\")
+  set(VOLTANERA_DESKTOP_OUTPUT \"${entries}\")
+  set(VOLTANERA_PROGRAMDIR \"${VOLTANERA_INSTALL_PROGRAMDIR}\")")
+install(SCRIPT cmake/WriteDesktopEntries.cmake)
+install(FILES ${entries}/es.brantec.VoltaneraIEE.desktop ${entries}/es.brantec.VoltaneraIEE.Desinstalar.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The install rules (cmake/Installation.cmake) run into a temporary folder,
+# for the Debian package's prefix /usr and for /usr/local: every file of the
+# layout where it belongs with its mode and nothing else; the menu entries
+# valid and starting the installed programs; the AppStream metainfo valid;
+# the manual pages formatted without warnings; the installed scripts making a
+# database from the installed schema; one version everywhere.
+#
+#   tst_install_layout.sh BUILD_DIR
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${1:?usage: tst_install_layout.sh BUILD_DIR}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+passed=0 failed=0
+check() { # check NAME COMMAND...
+  local name="$1"; shift
+  if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); echo "PASS: $name"
+  else failed=$((failed + 1)); echo "FAIL: $name"; fi
+}
+entry_value() { sed -n "s/^$2=//p" "$1"; }
+# Whether a command prints nothing on its standard error.
+quiet_stderr() { local err; err="$("$@" 2>&1 >/dev/null)" && [ -z "$err" ]; }
+
+version="$(sed -n 's/^project(VoltaneraIEE VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+icon_sizes=(16 24 32 48 64 128 256)
+
+# The layout, relative to the prefix: mode and path.
+expected() {
+  cat <<LAYOUT
+755 bin/voltaneraiee
+755 lib/voltaneraiee/VoltaneraIEE
+755 lib/voltaneraiee/Desinstalar
+644 share/voltaneraiee/VoltaneraIEE.rav
+644 share/voltaneraiee/Listado.rav
+755 share/voltaneraiee/scripts/create-database
+755 share/voltaneraiee/scripts/upgrade-database
+755 share/voltaneraiee/scripts/firebird-lock
+644 share/voltaneraiee/data/schema/esquema.sql
+644 share/voltaneraiee/data/schema/catalogos.sql
+644 share/voltaneraiee/data/schema/localizaciones.sql
+644 share/voltaneraiee/data/schema/demo.sql
+644 share/applications/es.brantec.VoltaneraIEE.desktop
+644 share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop
+644 share/icons/hicolor/scalable/apps/es.brantec.VoltaneraIEE.svg
+644 share/metainfo/es.brantec.VoltaneraIEE.metainfo.xml
+644 share/man/man1/VoltaneraIEE.1
+644 share/man/man1/voltaneraiee.1
+644 share/man/man1/Desinstalar.1
+LAYOUT
+  for size in "${icon_sizes[@]}"; do echo "644 share/icons/hicolor/${size}x${size}/apps/es.brantec.VoltaneraIEE.png"; done
+}
+
+check "the project has a version" test -n "$version"
+for prefix in /usr /usr/local; do
+  stage="$work/stage${prefix//\//-}"
+  DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1
+  status=$?
+  check "$prefix: cmake --install succeeds" test "$status" = 0
+  [ "$status" = 0 ] || cat "$work/install.log"
+  top="$stage$prefix"
+
+  (cd "$top" && find . -type f -printf '%m %P\n' | sort) > "$work/installed"
+  expected | sort > "$work/expected"
+  check "$prefix: exactly the layout's files, with their modes" diff "$work/expected" "$work/installed"
+  diff "$work/expected" "$work/installed" | sed -n 's/^[<>] /  /p'
+  for report in "$root"/reports/*.rav; do
+    check "$prefix: the report project $(basename "$report") is in the program folder" \
+      cmp "$report" "$top/share/voltaneraiee/$(basename "$report")"
+  done
+  check "$prefix: the launcher is the one of scripts/" cmp "$root/scripts/voltaneraiee" "$top/bin/voltaneraiee"
+
+  # The menu entries.
+  program="$top/share/applications/es.brantec.VoltaneraIEE.desktop"
+  uninstaller="$top/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop"
+  check "$prefix: desktop-file-validate passes both entries" quiet_stderr desktop-file-validate "$program" "$uninstaller"
+  check "$prefix: the entry's name is Voltanera IEE" test "$(entry_value "$program" Name)" = "Voltanera IEE"
+  check "$prefix: the entry starts the launcher on the PATH" test "$(entry_value "$program" Exec)" = voltaneraiee
+  check "$prefix: Desinstalar's entry starts the installed Desinstalar" \
+    test "$(entry_value "$uninstaller" Exec)" = "$prefix/lib/voltaneraiee/Desinstalar"
+  check "$prefix: the entries keep no template comment or placeholder" \
+    test -z "$(grep -h -e '^#' -e '@' "$program" "$uninstaller")"
+  for entry in "$program" "$uninstaller"; do
+    check "$prefix: $(basename "$entry") shows the program's icon" test "$(entry_value "$entry" Icon)" = es.brantec.VoltaneraIEE
+  done
+  check "$prefix: the main window's WM_CLASS matches its entry" test "$(entry_value "$program" StartupWMClass)" = VoltaneraIEE
+  check "$prefix: Desinstalar's WM_CLASS matches its entry" test "$(entry_value "$uninstaller" StartupWMClass)" = Desinstalar
+
+  # The software centres' description, launched by the entry.
+  metainfo="$top/share/metainfo/es.brantec.VoltaneraIEE.metainfo.xml"
+  check "$prefix: appstreamcli validate --no-net passes the metainfo" appstreamcli validate --no-net "$metainfo"
+  check "$prefix: the metainfo launches the installed entry" \
+    grep -qF '<launchable type="desktop-id">es.brantec.VoltaneraIEE.desktop</launchable>' "$metainfo"
+
+  # The manual pages.
+  for page in VoltaneraIEE Desinstalar; do
+    check "$prefix: man $page formats without warnings" \
+      quiet_stderr env LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$top/share/man/man1/$page.1"
+    check "$prefix: man $page names the version" grep -qF "\"VoltaneraIEE $version\"" "$top/share/man/man1/$page.1"
+  done
+  check "$prefix: man voltaneraiee is VoltaneraIEE's page" \
+    test "$(cat "$top/share/man/man1/voltaneraiee.1")" = ".so man1/VoltaneraIEE.1"
+
+  # The installed programs answer without a display.
+  for program_name in VoltaneraIEE Desinstalar; do
+    check "$prefix: the installed $program_name --version says $version" \
+      test "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$top/lib/voltaneraiee/$program_name" --version)" \
+      = "$program_name $version"
+  done
+done
+
+# The installed database scripts find the installed schema.
+"$work/stage-usr/usr/share/voltaneraiee/scripts/create-database" "$work/demo.fdb" --demo > "$work/create.log" 2>&1
+check "the installed create-database makes a demo database from the installed schema" test $? = 0 -a -s "$work/demo.fdb"
+cat "$work/create.log"
+
+# One version: the project's, the package's, the newest release of the metainfo.
+check "debian/changelog's version is the project's ($version)" \
+  test "$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" = "$version"
+check "the metainfo's newest release is the project's version" \
+  test "$(grep -o -m1 '<release version="[^"]*"' "$root/desktop/es.brantec.VoltaneraIEE.metainfo.xml")" = "<release version=\"$version\""
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
