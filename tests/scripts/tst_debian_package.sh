@@ -23,20 +23,9 @@ command -v dpkg-buildpackage >/dev/null || skip "dpkg-buildpackage is missing (s
 [ "$(dpkg-query -W -f='${Status}' voltaneraiee 2>/dev/null)" != "install ok installed" ] ||
   skip "voltaneraiee is installed on this machine; this test would remove it"
 
-passed=0 failed=0
-check() { # check NAME COMMAND...
-  local name="$1"; shift
-  if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); echo "PASS: $name"
-  else failed=$((failed + 1)); echo "FAIL: $name"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" = 0 ]
-  exit
-}
-entry_value() { sed -n "s/^$2=//p" "$1"; }
+. "$root/tests/scripts/checks.sh"
 
-version="$(sed -n 's/^project(VoltaneraIEE VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+version="$(project_version)"
 arch="$(dpkg --print-architecture)"
 deb="$work/voltaneraiee_${version}_$arch.deb"
 dbgsym="$work/voltaneraiee-dbgsym_${version}_$arch.deb"

@@ -14,17 +14,11 @@ build="${1:?usage: tst_install_layout.sh BUILD_DIR}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-passed=0 failed=0
-check() { # check NAME COMMAND...
-  local name="$1"; shift
-  if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); echo "PASS: $name"
-  else failed=$((failed + 1)); echo "FAIL: $name"; fi
-}
-entry_value() { sed -n "s/^$2=//p" "$1"; }
+. "$root/tests/scripts/checks.sh"
 # Whether a command prints nothing on its standard error.
 quiet_stderr() { local err; err="$("$@" 2>&1 >/dev/null)" && [ -z "$err" ]; }
 
-version="$(sed -n 's/^project(VoltaneraIEE VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+version="$(project_version)"
 icon_sizes=(16 24 32 48 64 128 256)
 
 # The layout, relative to the prefix: mode and path.
@@ -122,5 +116,4 @@ check "debian/changelog's version is the project's ($version)" \
 check "the metainfo's newest release is the project's version" \
   test "$(grep -o -m1 '<release version="[^"]*"' "$root/desktop/es.brantec.VoltaneraIEE.metainfo.xml")" = "<release version=\"$version\""
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish
