@@ -20,8 +20,11 @@ programs=(
   /etc/init.d/firebird3.0 fbguard pidof seq base64 tr head chown
   # scripts/run: the configuration file
   awk grep
-  # scripts/install: the shortcuts and the program folder
-  xdg-user-dir install sed
+  # scripts/install: the shortcuts and the program folder; the launcher; the
+  # embedded engine's lock folder
+  xdg-user-dir install strip readelf sed find dirname readlink stat chmod mkdir desktop-file-validate
+  # scripts/test-as-user: the throw-away account
+  useradd userdel runuser
   # tests of the uninstaller: a file even root cannot delete
   chattr
   # scripts/generate-location-seed
