@@ -124,6 +124,15 @@ class MailPostfixTest : public QObject {
         out.enviado = testing::stored(f, QStringLiteral("select ENVIADO from INSTALACION where ID = 1")).toString();
     }
 
+    // How many SMTP sessions have ended, once none is going on: the logs of
+    // a session cut short by a failed check are not taken for the next's.
+    qsizetype sessionsEnded()
+    {
+        if (!QTest::qWaitFor([&] { return peer_->quiet(); }, 20000))
+            qWarning("a session has not ended:\n%s", qPrintable(peer_->log()));
+        return peer_->sessions().size();
+    }
+
     // The log line of the SMTP session after the `before` first ones, once
     // postfix has written it.
     QString sessionAfter(qsizetype before)
@@ -167,16 +176,15 @@ private slots:
     void withoutTheAuthorityNothingIsSent()
     {
         QVERIFY(peer_->trust(false));
-        for (const QString listener : {QStringLiteral("submission"), QStringLiteral("smtps")}) {
-            const qsizetype sessions = peer_->sessions().size();
+        for (const QString &listener : {QStringLiteral("submission"), QStringLiteral("smtps")}) {
+            const qsizetype sessions = sessionsEnded();
             mail::SmtpClient client;
             int asked = 0;
             const QString error = failure([&] {
                 client.open(*mail::parseEndpoint(peer_->server(listener)));
                 client.login(kUser, [&] { return ++asked, kPassword; });
             });
-            QVERIFY2(error.startsWith(QStringLiteral("No hay conexión con el servidor de correo: ") + kUntrusted),
-                     qPrintable(error));
+            QVERIFY2(error.startsWith(kUntrusted), qPrintable(error));
             QVERIFY2(error.endsWith(kNothingSent), qPrintable(error));
             QCOMPARE(asked, 0);
             const QString session = sessionAfter(sessions);
@@ -292,7 +300,7 @@ private slots:
         QFETCH(QStringList, session);
         QFETCH(QString, mechanism);
         QVERIFY(peer_->trust(true));
-        const qsizetype sessions = peer_->sessions().size();
+        const qsizetype sessions = sessionsEnded();
         const qsizetype delivered = peer_->delivered(kManager).size();
         mail::Message message;
         message.from = {QStringLiteral("Instalaciones Moncayo"), kFrom};

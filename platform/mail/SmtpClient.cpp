@@ -158,8 +158,12 @@ void SmtpClient::open(const Endpoint &endpoint)
             socket_.connectToHost(endpoint.host, endpoint.port);
         const bool connected = waitFor(
             [&] {
+                // TLS from the first byte: a certificate refused is said as
+                // under STARTTLS.
                 if (socket_.state() == QAbstractSocket::UnconnectedState)
-                    fail(kCannotConnect.arg(endpoint.host).arg(endpoint.port).arg(socketFailure()));
+                    fail(socket_.sslHandshakeErrors().isEmpty()
+                             ? kCannotConnect.arg(endpoint.host).arg(endpoint.port).arg(socketFailure())
+                             : socketFailure());
                 return endpoint.tls == Tls::Implicit ? socket_.isEncrypted()
                                                       : socket_.state() == QAbstractSocket::ConnectedState;
             },

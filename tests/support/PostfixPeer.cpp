@@ -61,8 +61,9 @@ QList<QByteArray> PostfixPeer::delivered(const QString &address) const
     QList<QByteArray> messages;
     for (const QString &name : maildir.entryList(QDir::Files, QDir::Time | QDir::Reversed)) {
         QFile file(maildir.filePath(name));
+        // A Maildir keeps lines ended by LF alone: back to the wire's CRLF.
         if (file.open(QIODevice::ReadOnly))
-            messages.append(file.readAll());
+            messages.append(file.readAll().replace("\n", "\r\n"));
     }
     return messages;
 }
@@ -77,6 +78,12 @@ QStringList PostfixPeer::sessions() const
             result.append(match.captured(1));
     }
     return result;
+}
+
+bool PostfixPeer::quiet() const
+{
+    static const QRegularExpression start(QStringLiteral("smtpd\\[\\d+\\]: connect from "));
+    return log().count(start) == sessions().size();
 }
 
 QString PostfixPeer::log() const

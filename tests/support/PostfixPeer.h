@@ -33,12 +33,15 @@ public:
     // again (update-ca-certificates; slow, so only when it changes).
     bool trust(bool trusted);
 
-    // The messages delivered into the address's Maildir, oldest first.
+    // The messages delivered into the address's Maildir, oldest first, with
+    // the headers postfix added (Return-Path, Delivered-To, Received).
     QList<QByteArray> delivered(const QString &address) const;
     // One line per finished SMTP session, as postfix logs its end: the
     // commands it took ("ehlo=2 starttls=1 auth=1 mail=1 rcpt=1 data=1
     // quit=1 commands=8").
     QStringList sessions() const;
+    // Whether every SMTP session it has logged has ended.
+    bool quiet() const;
     // What postfix logged, to show when a check fails.
     QString log() const;
 
