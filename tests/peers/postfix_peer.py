@@ -41,6 +41,7 @@ import time
 import certificates
 
 SYSTEM_AUTHORITIES = "/usr/local/share/ca-certificates"
+SYSTEM_LINKS = "/etc/ssl/certs"
 
 folder, user, password, addresses = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 if ":" in user or ":" in password or not addresses:
@@ -100,7 +101,18 @@ def trust():
 
 def distrust():
     if os.path.exists(system_copy):
-        update_system_store(lambda: os.remove(system_copy))
+        update_system_store(forget)
+
+
+def forget():
+    # update-ca-certificates rebuilds the bundle without the file, but keeps
+    # the links it made to it (by name, and by hash): those go too.
+    os.remove(system_copy)
+    own = os.path.basename(system_copy)[:-len(".crt")] + ".pem"
+    for name in os.listdir(SYSTEM_LINKS):
+        path = os.path.join(SYSTEM_LINKS, name)
+        if os.path.islink(path) and os.path.basename(os.readlink(path)) in (own, os.path.basename(system_copy)):
+            os.remove(path)
 
 
 def free_ports(count):
