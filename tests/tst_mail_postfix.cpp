@@ -4,13 +4,13 @@
 // the system's store holds, put there as an administrator puts one
 // (update-ca-certificates): the program is handed no authority of its own.
 // What arrives is read back from the Maildir. Needs root; skipped otherwise.
-#include "platform/Error.h"
 #include "platform/mail/Endpoint.h"
 #include "platform/mail/MailLimits.h"
 #include "platform/mail/MimeMessage.h"
 #include "platform/mail/SmtpClient.h"
 #include "sheet/Uemailenviar.h"
 #include "sheet/Uerror.h"
+#include "tests/support/DatosRules.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/MimeReader.h"
 #include "tests/support/ModalAnswerer.h"
@@ -45,17 +45,6 @@ const QString kNoMechanism = QStringLiteral(
     "El servidor de correo no ofrece un método de autenticación admitido (LOGIN o PLAIN); no se ha enviado nada");
 const QString kUntrusted = QStringLiteral("El certificado del servidor de correo localhost no es de confianza (");
 const QString kNothingSent = QStringLiteral("no se ha enviado la contraseña ni el mensaje");
-
-template <typename Operation>
-QString failure(Operation &&operation)
-{
-    try {
-        operation();
-    } catch (const platform::Error &error) {
-        return error.message();
-    }
-    return {};
-}
 
 // The first header line of that name, unfolded, without the name.
 QString header(const ReadMessage &read, const QString &name)
@@ -180,7 +169,7 @@ private slots:
             const qsizetype sessions = sessionsEnded();
             mail::SmtpClient client;
             int asked = 0;
-            const QString error = failure([&] {
+            const QString error = testing::refusal([&] {
                 client.open(*mail::parseEndpoint(peer_->server(listener)));
                 client.login(kUser, [&] { return ++asked, kPassword; });
             });
@@ -310,7 +299,7 @@ private slots:
         const QByteArray mime = mail::composeMessage(message, QDateTime::currentDateTime());
 
         mail::SmtpClient client;
-        const QString seen = failure([&] {
+        const QString seen = testing::refusal([&] {
             client.open(*mail::parseEndpoint(peer_->server(listener)));
             client.login(kUser, [&] { return password; });
             client.send(kFrom, recipient, mime);
