@@ -11,7 +11,7 @@ mapfile -t listed < <("$root/scripts/install-deps" --list)
 
 programs=(
   # scripts/install-deps
-  dpkg-query apt-get apt-cache id
+  dpkg-query apt-get apt-cache id debconf-set-selections
   # scripts/test, scripts/run, scripts/bench: the build and the test runner
   cmake ctest make g++ c++ pkg-config nproc
   # scripts/create-database, the test and benchmark databases
@@ -35,6 +35,9 @@ programs=(
   # the tests' SMTP server: tests/peers/smtp_peer.py imports aiosmtpd (whose
   # package also carries this command) and makes its certificates with openssl
   aiosmtpd openssl
+  # tests/peers/postfix_peer.py: a provider's kind of server, its SASL, and
+  # its authority put into the system's store and taken out again
+  postfix dovecot update-ca-certificates
 )
 
 passed=0 failed=0
