@@ -15,6 +15,8 @@ namespace {
 
 const QString kConexionFallida = QStringLiteral("No se ha podido realizar la conexión con la\n\rbase de datos: ");
 const QString kCompruebe = QStringLiteral("Compruebe que la ruta, el usuario y la clave sean correctas");
+const QString kEnUso = QStringLiteral("La base de datos está abierta en otro programa (otra ventana de VoltaneraIEE, "
+                                      "isql-fb o un servidor de Firebird): ciérrelo y vuelva a intentarlo");
 const QString kExpedienteInvalido = QStringLiteral("El número de expediente no es válido");
 const QString kInstalacionEnviada = QStringLiteral("No es posible modificar los registros de una instalacion enviada");
 const QString kExpedienteVacio = QStringLiteral("El Expediente debe tener un valor");
@@ -392,15 +394,24 @@ bool TDatos::DataModuleCreate()
         if (settings_.Basededatos.isEmpty())
             throw db::DatabaseError(QStringLiteral("No hay base de datos configurada"));
         IBDB.connect();
+    } catch (const db::LocalEngineError &error) {
+        return connectionFailed(error.message());
+    } catch (const db::DatabaseError &error) {
+        // A file open elsewhere is no wrong path, user or password.
+        return connectionFailed(error.isDatabaseInUse() ? kEnUso : kCompruebe);
     } catch (const platform::Error &) {
-        view_.showMessage(kConexionFallida + settings_.Basededatos + QLatin1Char('.') + QStringLiteral("\n\r") +
-                          kCompruebe);
-        return false;
+        return connectionFailed(kCompruebe);
     }
     IBTrans.start();
     DSinstalacion.open();
     DSinstalacion.last();
     return true;
+}
+
+bool TDatos::connectionFailed(const QString &advice)
+{
+    view_.showMessage(kConexionFallida + settings_.Basededatos + QLatin1Char('.') + QStringLiteral("\n\r") + advice);
+    return false;
 }
 
 namespace {

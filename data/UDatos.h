@@ -189,6 +189,8 @@ public:
     void DSinstaladorBeforePost(db::DataSet &);
 
 private:
+    // The connection-failure message, its second line saying what to do.
+    bool connectionFailed(const QString &advice);
     void declareStatements();
     void declareFields();
     void declareLookups();

@@ -107,8 +107,9 @@ void TFemailenviar::EnviarCorreo()
     close();
 }
 
-// Server, account, connection. A failure is told in a message box and the
-// sending stage still runs (and fails, for want of a connection).
+// Server, account, connection. A failure is told in a message box, with its
+// reason on the next line, and the sending stage still runs (and fails, for
+// want of a connection).
 void TFemailenviar::connectionStage()
 {
     const QString servidor = installerText(datos_, "SMTP_SERVIDOR");
@@ -121,13 +122,16 @@ void TFemailenviar::connectionStage()
         if (!endpoint)
             throw platform::Error(kServidorNoValido + servidor);
         IdSMTP1->open(*endpoint);
-    } catch (const platform::Error &) {
-        ui::showMessage(kSinConexion + servidor);
+    } catch (const platform::Error &error) {
+        // The reason goes with it at once: the certificate, the refusal, the
+        // time limit or the missing STARTTLS.
+        ui::showMessage(kSinConexion + servidor + QStringLiteral("\n\r") + error.message());
     }
 }
 
 // Message, authentication, sending, the success box and the sent mark. A
-// failure opens Ferror with its message.
+// failure opens Ferror with its message; with authentication asked, a server
+// that offers no mechanism the client speaks gets no MAIL FROM.
 void TFemailenviar::sendingStage()
 {
     try {

@@ -3,6 +3,7 @@
 
 #include "platform/db/Statement.h"
 
+#include <QProcess>
 #include <QTest>
 
 using testing::DatosFixture;
@@ -70,6 +71,45 @@ private slots:
                              "/nonexistent/voltanera.fdb.\n\rCompruebe que la ruta, el usuario y la clave sean "
                              "correctas"});
         QVERIFY(!datos.DSinstalacion.active());
+    }
+
+    // A second program on the same local file: the engine that has it open
+    // keeps it, and the user is told so rather than to check the path, the
+    // user and the password. Once it is closed the program starts.
+    void aFileOpenInAnotherProgramIsSaidToBeInUse()
+    {
+        TestDatabase database(TestDatabase::Contents::Demo);
+        QProcess other;
+        other.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"),
+                                                QStringLiteral("SYSDBA"), database.path()});
+        QVERIFY(other.waitForStarted());
+        // isql-fb buffers its own output into a pipe; a shell it starts
+        // after a statement has run does not.
+        other.write("select 1 from RDB$DATABASE;\nshell echo attached;\n");
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += other.readAllStandardOutput()).contains("attached"), 10000);
+
+        testing::HeadlessView view;
+        config::MachineSettings settings;
+        settings.Basededatos = database.path();
+        settings.Usuario = QStringLiteral("SYSDBA");
+        {
+            TDatos datos(settings, view, [](db::LoginRequest &) { return true; }, DatosFixture::defaultKey());
+            QVERIFY(!datos.DataModuleCreate());
+            QVERIFY(!datos.DSinstalacion.active());
+        }
+        QCOMPARE(view.messages,
+                 QStringList{"No se ha podido realizar la conexión con la\n\rbase de datos: " + database.path() +
+                             ".\n\rLa base de datos está abierta en otro programa (otra ventana de VoltaneraIEE, "
+                             "isql-fb o un servidor de Firebird): ciérrelo y vuelva a intentarlo"});
+
+        other.write("quit;\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+        view.messages.clear();
+        TDatos datos(settings, view, [](db::LoginRequest &) { return true; }, DatosFixture::defaultKey());
+        QVERIFY2(datos.DataModuleCreate(), qPrintable(view.messages.join(QLatin1Char('|'))));
+        QCOMPARE(datos.DSinstalacion.fieldByName("ID").asInteger(), 4);
     }
 };
 

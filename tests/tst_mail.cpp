@@ -12,6 +12,7 @@
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TempFiles.h"
 
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -46,6 +47,16 @@ struct LimitsKept {
     mail::Limits saved = mail::limits();
     ~LimitsKept() { mail::limits() = saved; }
 };
+
+const QString kNoMechanism = QStringLiteral(
+    "El servidor de correo no ofrece un método de autenticación admitido (LOGIN o PLAIN); no se ha enviado nada");
+
+// The name this computer greets a server on 127.0.0.1 with.
+QString localGreeting()
+{
+    return mail::SmtpClient::greetingName(QHostInfo::localHostName(), QHostInfo::localDomainName(),
+                                          QHostAddress(QHostAddress::LocalHost));
+}
 
 mail::Message plainMessage()
 {
@@ -266,10 +277,10 @@ private slots:
         client.open(*mail::parseEndpoint(peer_->server(QStringLiteral("starttls"))));
         QVERIFY(client.encrypted());
         int asked = 0;
-        QVERIFY(client.login(kUser, [&] {
+        client.login(kUser, [&] {
             ++asked;
             return kPassword;
-        }));
+        });
         QCOMPARE(asked, 1);
         client.send(QStringLiteral("oficina@moncayo.example"), QStringLiteral("pilar@voltanera.example"), mime);
         client.close();
@@ -285,6 +296,7 @@ private slots:
         QCOMPARE(got.meta.value(QStringLiteral("rcpt_tos")).toArray().first().toString(),
                  QStringLiteral("pilar@voltanera.example"));
         QCOMPARE(got.data, mime);
+        QCOMPARE(got.meta.value(QStringLiteral("greeting")).toString(), localGreeting());
     }
 
     void sendsUnderImplicitTls()
@@ -295,7 +307,7 @@ private slots:
         mail::SmtpClient client;
         client.open(endpoint);
         QVERIFY(client.encrypted());
-        QVERIFY(client.login(kUser, [] { return kPassword; }));
+        client.login(kUser, [] { return kPassword; });
         client.send(QStringLiteral("a@moncayo.example"), QStringLiteral("b@voltanera.example"),
                     mail::composeMessage(plainMessage(), QDateTime::currentDateTime()));
         client.close();
@@ -349,6 +361,36 @@ private slots:
         QCOMPARE(peer_->received().size(), before + 1);
     }
 
+    // The name of EHLO: the fully qualified one, completed by the domain
+    // name when the host name has no dot; else the address literal.
+    void greetingName_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("host and domain") << "pc-ana" << "moncayo.example" << "192.0.2.5" << "pc-ana.moncayo.example";
+        QTest::newRow("host fully qualified") << "pc.moncayo.example" << "otro.example" << "192.0.2.5"
+                                              << "pc.moncayo.example";
+        QTest::newRow("domain with final dot") << "pc" << "moncayo.example." << "192.0.2.5" << "pc.moncayo.example";
+        QTest::newRow("bare host name") << "vm" << "" << "192.0.2.5" << "[192.0.2.5]";
+        QTest::newRow("no name at all") << "" << "" << "127.0.0.1" << "[127.0.0.1]";
+        QTest::newRow("not a domain name") << "pc_ana" << "moncayo.example" << "192.0.2.5" << "[192.0.2.5]";
+        QTest::newRow("digits only at the end") << "10.0" << "" << "192.0.2.5" << "[192.0.2.5]";
+        QTest::newRow("IPv6") << "vm" << "" << "2001:db8::5" << "[IPv6:2001:db8::5]";
+        QTest::newRow("IPv6 with a scope") << "vm" << "" << "fe80::1%lo" << "[IPv6:fe80::1]";
+        QTest::newRow("IPv4 mapped to IPv6") << "vm" << "" << "::ffff:192.0.2.5" << "[192.0.2.5]";
+    }
+
+    void greetingName()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, domain);
+        QFETCH(QString, local);
+        QFETCH(QString, name);
+        QCOMPARE(mail::SmtpClient::greetingName(host, domain, QHostAddress(local)), name);
+    }
+
     // The order of the dialogue: EHLO with the local name, AUTH LOGIN with
     // user and password in base64, RSET, MAIL FROM, RCPT TO, DATA (stuffed),
     // QUIT.
@@ -357,13 +399,12 @@ private slots:
         ScriptedSmtpPeer peer;
         mail::SmtpClient client;
         client.open(*mail::parseEndpoint(peer.server()));
-        QVERIFY(client.login(QStringLiteral("ana"), [] { return QStringLiteral("sésamo"); }));
+        client.login(QStringLiteral("ana"), [] { return QStringLiteral("sésamo"); });
         client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), ".una\r\n..dos\r\ntres");
         client.close();
         QTRY_VERIFY(peer.commands.contains("QUIT"));
         QCOMPARE(peer.commands.size(), 9);
-        QVERIFY(peer.commands[0].startsWith("EHLO "));
-        QVERIFY(peer.commands[0].size() > 5);
+        QCOMPARE(peer.commands[0], "EHLO " + localGreeting().toLatin1());
         QCOMPARE(peer.commands.mid(1), QList<QByteArray>({"AUTH LOGIN", QByteArray("ana").toBase64(),
                                                            QStringLiteral("sésamo").toUtf8().toBase64(), "RSET",
                                                            "MAIL FROM:<a@x.example>", "RCPT TO:<b@y.example>", "DATA",
@@ -434,45 +475,72 @@ private slots:
         QVERIFY(peer.data.isEmpty());
     }
 
-    // EHLO refused: HELO with the same name follows, and the sending goes on
-    // (without extensions, so without authentication).
+    // EHLO refused: HELO with the same name follows, and a sending without
+    // authentication goes on.
     void heloAfterRefusedEhlo()
     {
         ScriptedSmtpPeer peer;
         peer.replies["EHLO"] = "500 5.5.1 command unrecognized\r\n";
         mail::SmtpClient client;
         client.open(*mail::parseEndpoint(peer.server()));
-        QVERIFY(!client.login(QStringLiteral("ana"), [] { return QStringLiteral("x"); }));
         client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), "text");
         client.close();
-        QCOMPARE(peer.commands.value(1), "HELO " + peer.commands.value(0).mid(5));
+        QCOMPARE(peer.commands.value(1), "HELO " + localGreeting().toLatin1());
         QCOMPARE(peer.commands.value(2), QByteArray("RSET"));
         QCOMPARE(peer.data, QByteArray("text\r\n"));
     }
 
-    // With LOGIN not among the server's mechanisms no AUTH is tried, and the
-    // password is not even asked for.
-    void noLoginOffered()
+    // Authentication asked is authentication done: LOGIN where listed, else
+    // PLAIN (no authorization identity); a server that lists neither (or no
+    // AUTH, or answers HELO only) gets no password and no MAIL FROM.
+    void mechanisms_data()
     {
+        const QByteArray user = QByteArray("ana").toBase64();
+        const QByteArray password = QStringLiteral("sésamo").toUtf8().toBase64();
+        // RFC 4616: authorization identity (none), NUL, user, NUL, password.
+        const QByteArray plain = "AUTH PLAIN " + (QByteArray("\0ana\0", 5) + QStringLiteral("sésamo").toUtf8()).toBase64();
+        const QList<QByteArray> sending = {"RSET", "MAIL FROM:<a@x.example>", "RCPT TO:<b@y.example>", "DATA", "QUIT"};
+        QTest::addColumn<QByteArray>("ehlo"); // empty: EHLO refused
+        QTest::addColumn<QList<QByteArray>>("commands"); // after the greeting
+        QTest::addColumn<QString>("error");
+        QTest::newRow("LOGIN and PLAIN: LOGIN") << QByteArray("250-scripted\r\n250 AUTH PLAIN LOGIN\r\n")
+                                                << QList<QByteArray>{"AUTH LOGIN", user, password} + sending << QString();
+        QTest::newRow("AUTH=LOGIN, the old form") << QByteArray("250-scripted\r\n250 AUTH=LOGIN\r\n")
+                                                  << QList<QByteArray>{"AUTH LOGIN", user, password} + sending
+                                                  << QString();
+        QTest::newRow("PLAIN without LOGIN") << QByteArray("250-scripted\r\n250-AUTH PLAIN CRAM-MD5\r\n250 8BITMIME\r\n")
+                                             << QList<QByteArray>{plain} + sending << QString();
+        QTest::newRow("neither LOGIN nor PLAIN")
+            << QByteArray("250-scripted\r\n250 AUTH CRAM-MD5 XOAUTH2\r\n") << QList<QByteArray>{"QUIT"} << kNoMechanism;
+        QTest::newRow("no AUTH at all") << QByteArray("250-scripted\r\n250 8BITMIME\r\n") << QList<QByteArray>{"QUIT"}
+                                        << kNoMechanism;
+        QTest::newRow("HELO only") << QByteArray() << QList<QByteArray>{"QUIT"} << kNoMechanism;
+    }
+
+    void mechanisms()
+    {
+        QFETCH(QByteArray, ehlo);
+        QFETCH(QList<QByteArray>, commands);
+        QFETCH(QString, error);
         ScriptedSmtpPeer peer;
-        peer.ehlo = "250-scripted\r\n250-AUTH PLAIN CRAM-MD5\r\n250 8BITMIME\r\n";
+        if (ehlo.isEmpty())
+            peer.replies["EHLO"] = "500 5.5.1 command unrecognized\r\n";
+        else
+            peer.ehlo = ehlo;
         mail::SmtpClient client;
         client.open(*mail::parseEndpoint(peer.server()));
         int asked = 0;
-        QVERIFY(!client.login(QStringLiteral("ana"), [&] { return ++asked, QStringLiteral("x"); }));
-        client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), "text");
+        QCOMPARE(failure([&] {
+                     client.login(QStringLiteral("ana"), [&] { return ++asked, QStringLiteral("sésamo"); });
+                     client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), "text");
+                 }),
+                 error);
         client.close();
-        QCOMPARE(asked, 0);
-        for (const QByteArray &line : peer.commands)
-            QVERIFY(!line.startsWith("AUTH"));
-        QVERIFY(peer.commands.contains("RSET"));
-
-        ScriptedSmtpPeer equals;
-        equals.ehlo = "250-scripted\r\n250 AUTH=LOGIN\r\n";
-        mail::SmtpClient other;
-        other.open(*mail::parseEndpoint(equals.server()));
-        QVERIFY(other.offersAuth(QStringLiteral("LOGIN")));
-        other.close();
+        QTRY_VERIFY(peer.commands.contains("QUIT"));
+        QList<QByteArray> seen = peer.commands;
+        seen.removeIf([](const QByteArray &line) { return line.startsWith("EHLO ") || line.startsWith("HELO "); });
+        QCOMPARE(seen, commands);
+        QCOMPARE(asked, error.isEmpty() ? 1 : 0);
     }
 
     // A server that accepts the connection and never answers ends the

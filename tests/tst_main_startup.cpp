@@ -24,8 +24,10 @@ namespace {
 const QString kFallo = QStringLiteral("No se ha podido realizar la conexión con la\nbase de datos: %1.\n"
                                       "Compruebe que la ruta, el usuario y la clave sean correctas");
 
-// Answers the login dialog with this password (or cancels it with a null one).
-std::function<void(QWidget *)> login(const QString &password, QString *userSeen = nullptr, bool *passwordFocused = nullptr)
+// Answers the login dialog with this password (or cancels it with a null one),
+// typing a user name where one is given.
+std::function<void(QWidget *)> login(const QString &password, QString *userSeen = nullptr, bool *passwordFocused = nullptr,
+                                     const QString &userName = {})
 {
     return [=](QWidget *modal) {
         auto *dialog = qobject_cast<ui::LoginDialog *>(modal);
@@ -38,6 +40,8 @@ std::function<void(QWidget *)> login(const QString &password, QString *userSeen 
             dialog->reject();
             return;
         }
+        if (!userName.isEmpty())
+            dialog->userNameEdit()->setText(userName);
         dialog->passwordEdit()->setText(password);
         dialog->accept();
     };
@@ -118,7 +122,9 @@ private slots:
         QString shownId, focused;
         bool sentShown = false;
         ModalAnswerer answer;
-        answer.then(login(QStringLiteral("x"), nullptr, &passwordFocused));
+        // The embedded engine takes an empty name for the account's own,
+        // which has no rights on the tables unless it is root's.
+        answer.then(login(QStringLiteral("x"), nullptr, &passwordFocused, QStringLiteral("SYSDBA")));
         // Once the main window runs, look at it and close it as the user would.
         QTimer look;
         look.setInterval(20);

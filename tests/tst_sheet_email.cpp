@@ -46,6 +46,8 @@ const QString kUser = QStringLiteral("oficina@moncayo.example");
 const QString kPassword = QStringLiteral("Contraseña del año 2026");
 const QString kExpediente = QStringLiteral("2601000450");
 const QString kSinConexion = QStringLiteral("No se ha podido conectar con el servidor de correo: ");
+const QString kNoStartTls =
+    QStringLiteral("El servidor de correo no ofrece STARTTLS, necesario en el puerto @PORT; no se ha enviado nada");
 
 void saveScreenshot(QWidget *window, const QString &name)
 {
@@ -387,8 +389,8 @@ private slots:
         QCOMPARE(peer_->received().last().meta.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
     }
 
-    // Every failure: the boxes the user sees, ENVIADO still "N", the window
-    // gone.
+    // Every failure: the boxes the user sees (a failed connection with its
+    // reason at once), ENVIADO still "N", the window gone.
     void failures_data()
     {
         QTest::addColumn<QString>("kind");
@@ -399,22 +401,32 @@ private slots:
                                                                   "servidor SMTP"),
                                                    QStringLiteral("Ferror: No hay conexión con el servidor de correo")});
         QTest::newRow("connection refused")
-            << "refused" << QStringList({kSinConexion + "@SERVER",
+            << "refused" << QStringList({kSinConexion + "@SERVER\nNo se ha podido conectar con 127.0.0.1, puerto @PORT: @ANY",
                                          QStringLiteral("Ferror: No hay conexión con el servidor de correo: No se ha "
                                                         "podido conectar con 127.0.0.1, puerto @PORT: @ANY")});
         QTest::newRow("greeting refused")
-            << "greeting" << QStringList({kSinConexion + "@SERVER",
+            << "greeting" << QStringList({kSinConexion + "@SERVER\nEl servidor de correo ha rechazado la conexión: 554 no "
+                                                           "service",
                                           QStringLiteral("Ferror: No hay conexión con el servidor de correo: El "
                                                          "servidor de correo ha rechazado la conexión: 554 no service")});
         QTest::newRow("server silent")
-            << "silent" << QStringList({kSinConexion + "@SERVER",
+            << "silent" << QStringList({kSinConexion + "@SERVER\nEl servidor de correo no ha respondido en 1 segundos",
                                         QStringLiteral("Ferror: No hay conexión con el servidor de correo: El servidor "
                                                        "de correo no ha respondido en 1 segundos")});
         QTest::newRow("untrusted certificate")
-            << "badcert" << QStringList({kSinConexion + "@SERVER", QStringLiteral("Ferror: No hay conexión con el "
+            << "badcert" << QStringList({kSinConexion + "@SERVER\nEl certificado del servidor de correo localhost no es "
+                                                          "de confianza (@ANY",
+                                         QStringLiteral("Ferror: No hay conexión con el "
                                                                                    "servidor de correo: El certificado "
                                                                                    "del servidor de correo localhost no "
                                                                                    "es de confianza (@ANY)")});
+        QTest::newRow("no STARTTLS where required")
+            << "no starttls" << QStringList({kSinConexion + "@SERVER\n" + kNoStartTls,
+                                             "Ferror: No hay conexión con el servidor de correo: " + kNoStartTls});
+        QTest::newRow("no mechanism spoken")
+            << "no mechanism" << QStringList({QStringLiteral("Ferror: El servidor de correo no ofrece un método de "
+                                                             "autenticación admitido (LOGIN o PLAIN); no se ha enviado "
+                                                             "nada")});
         QTest::newRow("authentication refused")
             << "AUTH" << QStringList({QStringLiteral("Ferror: El servidor de correo ha rechazado AUTH LOGIN: 535 5.7.8 "
                                                      "bad credentials")});
@@ -464,6 +476,11 @@ private slots:
         } else if (kind == QLatin1String("silent")) {
             scripted.greeting.clear();
             mail::limits().replyMs = 300;
+        } else if (kind == QLatin1String("no starttls")) {
+            server = peer_->server(QStringLiteral("plain"));
+            mail::limits().portProtection[peer_->port(QStringLiteral("plain"))] = mail::Tls::Required;
+        } else if (kind == QLatin1String("no mechanism")) {
+            scripted.ehlo = "250-scripted\r\n250 AUTH CRAM-MD5\r\n";
         } else if (kind == QLatin1String("badcert")) {
             server = peer_->server(QStringLiteral("badcert"));
         } else if (kind == QLatin1String("wrong password")) {
@@ -512,6 +529,10 @@ private slots:
         QVERIFY(outcome.windowGone);
         QCOMPARE(s.enviado(), QStringLiteral("N"));
         QCOMPARE(peer_->received().size(), before);
+        if (kind == QLatin1String("no mechanism")) {
+            for (const QByteArray &line : scripted.commands)
+                QVERIFY2(!line.startsWith("AUTH") && !line.startsWith("MAIL"), line.constData());
+        }
     }
 
     // While it works the window keeps its picture moving and refuses to be

@@ -3,11 +3,13 @@
 #include "platform/config/MachineSettings.h"
 #include "uninstaller/BinPicture.h"
 #include "uninstaller/ProgramFolder.h"
+#include "uninstaller/UninstallRecord.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -52,6 +54,37 @@ bool isLargeFolder(const QString &folder)
     return count >= kLargeFolder;
 }
 
+// The database's file when the setting names one of this machine's file
+// system: a path, or host:/path (of another host, the check is only stricter).
+QString databaseFile(const QString &setting)
+{
+    if (setting.startsWith(QLatin1Char('/')))
+        return setting;
+    const qsizetype colon = setting.indexOf(QLatin1Char(':'));
+    const QString path = colon > 0 ? setting.mid(colon + 1) : QString();
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
+}
+
+// Refuses the program folder unless it is one of ours, holds none of the
+// user's records and is the folder the record names.
+void checkProgramFolder(const config::MachineSettings &settings, const UninstallRecord &record)
+{
+    const QStringList records{record.dataLocation, settings.Impresos, databaseFile(settings.Basededatos)};
+    if (!isInstalledProgramFolder(settings.Directory, records))
+        throw RemovalFailed{};
+    if (record.installLocation && !isSameFolder(settings.Directory, *record.installLocation))
+        throw RemovalFailed{};
+}
+
+// A shortcut or menu entry an installation writes: a desktop entry file, or
+// a link, named by its full path. Never a folder, whatever a record says.
+bool isShortcut(const QString &path)
+{
+    const QFileInfo entry(path);
+    return QDir::isAbsolutePath(path) && entry.fileName().endsWith(QLatin1String(".desktop")) &&
+           (entry.isSymLink() || entry.isFile());
+}
+
 } // namespace
 
 TFmain::TFmain(QWidget *parent)
@@ -92,22 +125,33 @@ TFmain::TFmain(QWidget *parent)
 void TFmain::SpeedButton1Click()
 {
     try {
-        removeShortcut(desktopFolder());
-        removeShortcut(applicationsFolder());
         // Both named now: where the configuration is looked for depends on
         // the files that exist.
         const QString configuration = config::configurationLocation();
-        const QString record = config::uninstallRecordLocation();
+        const QString recordFile = config::uninstallRecordLocation();
+        const UninstallRecord record = UninstallRecord::read(recordFile);
         std::optional<config::ConfigurationKey> key = config::ConfigurationKey::open();
-        if (key) {
-            Edit2 = key->read(QLatin1String(config::kDirectory));
-            if (!isInstalledProgramFolder(Edit2))
+        if (!key) {
+            // Removed already: what is left of the shortcuts.
+            removeShortcuts(record);
+        } else {
+            if (record.state == UninstallRecord::State::Unreadable)
                 throw RemovalFailed{};
-            moveProgramFolderToTrash();
+            // A system-wide installation's folder is the administrator's.
+            if (!record.isSystemWide()) {
+                const config::MachineSettings settings = config::readMachineSettings(*key);
+                Edit2 = settings.Directory;
+                checkProgramFolder(settings, record);
+                if (!moveProgramFolderToTrash()) {
+                    close();
+                    return;
+                }
+            }
             key.reset();
+            removeShortcuts(record);
             if (!QFile::remove(configuration))
                 showMessage(kRegistro);
-            if (!QFile::remove(record))
+            if (!QFile::remove(recordFile))
                 showMessage(kRegistroDesinstalacion);
         }
     } catch (...) {
@@ -116,14 +160,20 @@ void TFmain::SpeedButton1Click()
     close();
 }
 
-void TFmain::removeShortcut(const QString &folder)
+void TFmain::removeShortcuts(const UninstallRecord &record)
 {
-    Edit1 = folder;
-    if (!folder.isEmpty())
-        QFile::remove(QDir(folder).filePath(QLatin1String(kShortcutName)));
+    const QStringList shortcuts = record.shortcuts.value_or(QStringList{
+        QDir(desktopFolder()).filePath(QLatin1String(kShortcutName)),
+        QDir(applicationsFolder()).filePath(QLatin1String(kShortcutName)),
+    });
+    for (const QString &shortcut : shortcuts) {
+        Edit1 = QFileInfo(shortcut).path();
+        if (isShortcut(shortcut))
+            QFile::remove(shortcut);
+    }
 }
 
-void TFmain::moveProgramFolderToTrash()
+bool TFmain::moveProgramFolderToTrash()
 {
     const QString folder = QDir::toNativeSeparators(QDir::cleanPath(Edit2));
     QMessageBox confirm(QMessageBox::Question, QStringLiteral("Confirmar eliminación de carpeta"),
@@ -136,7 +186,7 @@ void TFmain::moveProgramFolderToTrash()
     confirm.setDefaultButton(yes);
     confirm.exec();
     if (confirm.clickedButton() != yes)
-        return;
+        return false;
 
     QProgressDialog progress(QStringLiteral("Enviando '%1' a la papelera...").arg(folder), QString(), 0, 0, this);
     progress.setWindowTitle(QStringLiteral("Eliminando..."));
@@ -147,9 +197,12 @@ void TFmain::moveProgramFolderToTrash()
     }
     const bool moved = QFile::moveToTrash(folder);
     progress.close();
-    if (!moved)
+    if (!moved) {
         QMessageBox::critical(this, QStringLiteral("Error al eliminar la carpeta"),
                               QStringLiteral("No se puede enviar la carpeta '%1' a la papelera.").arg(folder));
+        throw RemovalFailed{};
+    }
+    return true;
 }
 
 void TFmain::showMessage(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/FirebirdClient.h"
+#include "platform/db/LockFolder.h"
 
 namespace db {
 
@@ -60,6 +61,11 @@ void Connection::connect()
         if (!prompt_ || !prompt_(login))
             throw DatabaseError(kCancelledLogin);
         setParam(QStringLiteral("user_name"), login.userName);
+    }
+
+    if (isLocalDatabase(databaseName)) {
+        if (const QString problem = localEngineProblem(); !problem.isEmpty())
+            throw LocalEngineError(problem);
     }
 
     // The path as the file system names it (UTF-8 on Linux), whatever the

@@ -33,9 +33,21 @@ public:
     // (isc_update_conflict; the server tells the two apart by no code).
     bool isUpdateConflict() const { return hasCode(kUpdateConflict); }
 
+    // The database file is open in another engine: another program's
+    // embedded engine or a server (isc_already_opened).
+    bool isDatabaseInUse() const { return hasCode(kAlreadyOpened); }
+
 private:
     static constexpr long kUpdateConflict = 335544451;
+    static constexpr long kAlreadyOpened = 335545107;
     std::vector<long> codes_;
+};
+
+// This process's engine cannot open local database files (its lock folder
+// cannot be used); the text says where and why.
+class LocalEngineError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 // A refusal of the data-access layer itself: an operation that the state of

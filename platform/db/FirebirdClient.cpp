@@ -1,5 +1,6 @@
 #include "platform/db/FirebirdClient.h"
 
+#include "platform/db/LockFolder.h"
 #include "platform/db/Win1252.h"
 
 #include <array>
@@ -8,7 +9,10 @@ namespace db::fb {
 
 Firebird::IMaster *master()
 {
-    static Firebird::IMaster *const instance = Firebird::fb_get_master_interface();
+    static Firebird::IMaster *const instance = [] {
+        prepareEngineLockFolder();
+        return Firebird::fb_get_master_interface();
+    }();
     return instance;
 }
 

@@ -1,11 +1,16 @@
 #include "platform/mail/Endpoint.h"
 
+#include "platform/mail/MailLimits.h"
+
 namespace mail {
 
 namespace {
 
 Tls tlsFor(quint16 port)
 {
+    const QMap<quint16, Tls> &named = limits().portProtection;
+    if (named.contains(port))
+        return named.value(port);
     switch (port) {
     case 587:
         return Tls::Required;

@@ -23,7 +23,8 @@ struct Endpoint {
 };
 
 // The SMTP server as the installer wrote it: "host" (port 25), "host:port"
-// or "[address]:port". Port 587 requires STARTTLS; 465 is TLS from the start.
+// or "[address]:port". Port 587 requires STARTTLS; 465 is TLS from the start
+// (and so do the ports limits().portProtection names).
 // Nothing when the text names no host or a port out of range.
 std::optional<Endpoint> parseEndpoint(const QString &server);
 

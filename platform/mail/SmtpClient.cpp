@@ -24,8 +24,34 @@ const QString kCertificate = QStringLiteral(
     "El certificado del servidor de correo %1 no es de confianza (%2); no se ha enviado la contraseña ni el mensaje");
 const QString kNoRecipient = QStringLiteral("El mensaje no tiene dirección de destinatario");
 const QString kTlsFailed = QStringLiteral("No se ha podido cifrar la conexión con el servidor de correo: %1");
+const QString kNoMechanism = QStringLiteral("El servidor de correo no ofrece un método de autenticación admitido "
+                                            "(LOGIN o PLAIN); no se ha enviado nada");
 
 int seconds(int ms) { return (ms + 999) / 1000; }
+
+// A name of two labels or more, each of letters, digits and inner hyphens,
+// the last not all digits (RFC 1123, 2.1): what a server can look up.
+bool isDomainName(const QString &name)
+{
+    if (name.size() > 253)
+        return false;
+    const QStringList labels = name.split(QLatin1Char('.'));
+    if (labels.size() < 2)
+        return false;
+    for (const QString &label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+            label.endsWith(QLatin1Char('-')))
+            return false;
+        for (const QChar c : label) {
+            if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('-')))
+                return false;
+        }
+    }
+    bool digitsOnly = true;
+    for (const QChar c : labels.last())
+        digitsOnly = digitsOnly && c.isDigit();
+    return !digitsOnly;
+}
 
 } // namespace
 
@@ -118,8 +144,10 @@ void SmtpClient::open(const Endpoint &endpoint)
     openFailure_.clear();
     reader_.clear();
     try {
+        // Setting the authorities ends Qt's loading of the system's on
+        // demand, so they are all given here.
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(limits_.extraAuthorities);
+        tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + limits_.extraAuthorities);
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
         socket_.setSslConfiguration(tls);
         socket_.setPeerVerifyName(endpoint.host);
@@ -130,8 +158,12 @@ void SmtpClient::open(const Endpoint &endpoint)
             socket_.connectToHost(endpoint.host, endpoint.port);
         const bool connected = waitFor(
             [&] {
+                // TLS from the first byte: a certificate refused is said as
+                // under STARTTLS.
                 if (socket_.state() == QAbstractSocket::UnconnectedState)
-                    fail(kCannotConnect.arg(endpoint.host).arg(endpoint.port).arg(socketFailure()));
+                    fail(socket_.sslHandshakeErrors().isEmpty()
+                             ? kCannotConnect.arg(endpoint.host).arg(endpoint.port).arg(socketFailure())
+                             : socketFailure());
                 return endpoint.tls == Tls::Implicit ? socket_.isEncrypted()
                                                       : socket_.state() == QAbstractSocket::ConnectedState;
             },
@@ -139,6 +171,8 @@ void SmtpClient::open(const Endpoint &endpoint)
         if (!connected)
             fail(kConnectTimeout.arg(endpoint.host).arg(endpoint.port).arg(seconds(limits_.connectMs)));
 
+        greeting_ = greetingName(QHostInfo::localHostName(), QHostInfo::localDomainName(), socket_.localAddress())
+                        .toLatin1();
         const Reply greeting = waitReply(limits_.replyMs);
         if (greeting.code != 220)
             fail(kRefused.arg(QStringLiteral("la conexión"), greeting.text()));
@@ -158,20 +192,34 @@ void SmtpClient::open(const Endpoint &endpoint)
     }
 }
 
+QString SmtpClient::greetingName(const QString &hostName, const QString &domainName, const QHostAddress &local)
+{
+    QString name = hostName;
+    if (!name.contains(QLatin1Char('.')) && !domainName.isEmpty())
+        name += QLatin1Char('.') + domainName;
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (isDomainName(name))
+        return name;
+    bool isV4 = false;
+    const quint32 v4 = local.toIPv4Address(&isV4);
+    if (isV4)
+        return QLatin1Char('[') + QHostAddress(v4).toString() + QLatin1Char(']');
+    QHostAddress v6 = local;
+    v6.setScopeId(QString());
+    return QStringLiteral("[IPv6:") + v6.toString() + QLatin1Char(']');
+}
+
 void SmtpClient::greet()
 {
-    QString name = QHostInfo::localHostName();
-    if (name.isEmpty())
-        name = QStringLiteral("localhost");
-    const QByteArray domain = name.toUtf8();
-    Reply reply = command("EHLO " + domain);
+    Reply reply = command("EHLO " + greeting_);
     extensions_.clear();
     if (reply.code == 250) {
         for (qsizetype i = 1; i < reply.lines.size(); ++i)
             extensions_.append(reply.lines[i].mid(4).trimmed().toUpper());
         return;
     }
-    reply = command("HELO " + domain);
+    reply = command("HELO " + greeting_);
     if (reply.code != 250)
         fail(kRefused.arg(QStringLiteral("HELO"), reply.text()));
 }
@@ -208,21 +256,32 @@ bool SmtpClient::offersAuth(const QString &mechanism) const
     return false;
 }
 
-bool SmtpClient::login(const QString &user, const std::function<QString()> &password)
+void SmtpClient::login(const QString &user, const std::function<QString()> &password)
 {
     if (!open_)
         fail(openFailure_.isEmpty() ? kNotConnected : kNotConnected + QStringLiteral(": ") + openFailure_);
-    if (!offersAuth(QStringLiteral("LOGIN")))
-        return false;
-    const QString name = QStringLiteral("AUTH LOGIN");
-    expect("AUTH LOGIN", name, 334);
-    expect(user.toUtf8().toBase64(), name, 334);
-    QByteArray secret = password().toUtf8().toBase64();
-    const Reply reply = command(secret);
-    secret.fill('\0');
+    QString name;
+    Reply reply;
+    if (offersAuth(QStringLiteral("LOGIN"))) {
+        name = QStringLiteral("AUTH LOGIN");
+        expect("AUTH LOGIN", name, 334);
+        expect(user.toUtf8().toBase64(), name, 334);
+        QByteArray secret = password().toUtf8().toBase64();
+        reply = command(secret);
+        secret.fill('\0');
+    } else if (offersAuth(QStringLiteral("PLAIN"))) {
+        // No authorization identity: the user acts as itself.
+        name = QStringLiteral("AUTH PLAIN");
+        QByteArray credentials = '\0' + user.toUtf8() + '\0' + password().toUtf8();
+        QByteArray line = "AUTH PLAIN " + credentials.toBase64();
+        credentials.fill('\0');
+        reply = command(line);
+        line.fill('\0');
+    } else {
+        fail(kNoMechanism);
+    }
     if (reply.code != 235)
         fail(kRefused.arg(name, reply.text()));
-    return true;
 }
 
 void SmtpClient::send(const QString &from, const QString &to, const QByteArray &message)

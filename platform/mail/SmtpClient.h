@@ -5,6 +5,7 @@
 #include "platform/mail/SmtpReply.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QSslSocket>
 #include <QStringList>
@@ -25,10 +26,11 @@ public:
     ~SmtpClient() override;
 
     // Connects (within the connection limit), reads the greeting, greets with
-    // EHLO and the local host name (HELO when EHLO is refused), and secures
-    // the connection as the endpoint asks: STARTTLS (RFC 3207) whenever the
+    // EHLO (HELO when EHLO is refused) and greetingName(), and secures the
+    // connection as the endpoint asks: STARTTLS (RFC 3207) whenever the
     // server offers it, before anything else is sent, with the certificate
-    // checked against the system's authorities and the name of the host.
+    // checked against the system's trusted authorities (and those
+    // limits().extraAuthorities adds) and the name of the host.
     void open(const Endpoint &endpoint);
     bool isOpen() const { return open_; }
     // Whether the dialogue is under TLS now.
@@ -36,10 +38,13 @@ public:
     // Whether the server listed this AUTH mechanism in its last EHLO reply.
     bool offersAuth(const QString &mechanism) const;
 
-    // AUTH LOGIN (RFC 4954) when the server lists LOGIN; nothing otherwise.
-    // The password is asked for only then, and forgotten once sent.
-    // True when it authenticated.
-    bool login(const QString &user, const std::function<QString()> &password);
+    // Authenticates, or fails: AUTH LOGIN (RFC 4954) when the server lists
+    // LOGIN, else AUTH PLAIN (RFC 4616) when it lists PLAIN; a server that
+    // lists neither is refused before anything is sent. Where STARTTLS was
+    // offered, open() has put the dialogue under TLS before this. The
+    // password is asked for only once a mechanism is chosen, and forgotten
+    // once sent.
+    void login(const QString &user, const std::function<QString()> &password);
 
     // RSET, MAIL FROM, RCPT TO and DATA with the message (dot-stuffed, CRLF
     // line ends). Without a connection it fails, saying why open() failed;
@@ -51,6 +56,13 @@ public:
 
     // The data of DATA as it goes on the wire, ended by "." alone on a line.
     static QByteArray dataBlock(const QByteArray &message);
+
+    // The name EHLO and HELO give (RFC 5321, 4.1.1.1 and 4.1.3): the local
+    // computer's fully qualified domain name (the host name, completed by the
+    // domain name when it has no dot of its own) when it has one; else the
+    // address literal of the connection's local address, "[192.0.2.5]" or
+    // "[IPv6:2001:db8::5]".
+    static QString greetingName(const QString &hostName, const QString &domainName, const QHostAddress &local);
 
 private:
     Reply command(const QByteArray &line, int waitMs = -1);
@@ -67,6 +79,7 @@ private:
     ReplyReader reader_;
     Endpoint endpoint_;
     QStringList extensions_;
+    QByteArray greeting_;
     bool open_ = false;
     // The dialogue can still end with QUIT: the server answered the last step.
     bool inOrder_ = false;

@@ -20,50 +20,29 @@ import asyncio
 import json
 import os
 import ssl
-import subprocess
 import sys
 import threading
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+import certificates
 
 folder, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
 mailbox = os.path.join(folder, "mailbox")
 os.makedirs(mailbox, exist_ok=True)
 
 
-def openssl(*args):
-    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def authority(name):
-    key, pem = os.path.join(folder, name + ".key"), os.path.join(folder, name + ".pem")
-    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", key, "-out", pem, "-days", "2",
-            "-subj", "/CN=VoltaneraIEE test authority " + name,
-            "-addext", "basicConstraints=critical,CA:TRUE",
-            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    return key, pem
-
-
-def server_certificate(name, ca_key, ca_pem):
-    key, csr, pem = (os.path.join(folder, name + ext) for ext in (".key", ".csr", ".pem"))
-    ext = os.path.join(folder, name + ".ext")
-    with open(ext, "w") as f:
-        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature\n")
-    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-            "-out", csr, "-subj", "/CN=localhost")
-    openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-CAcreateserial", "-out", pem,
-            "-days", "2", "-extfile", ext)
+def server_context(name, ca_key, ca_pem):
+    key, pem = certificates.server_certificate(folder, name, ca_key, ca_pem)
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(pem, key)
     return context
 
 
-ca_key, ca_pem = authority("authority")
-good = server_certificate("server", ca_key, ca_pem)
-rogue_key, rogue_pem = authority("rogue")
-bad = server_certificate("rogue-server", rogue_key, rogue_pem)
+ca_key, ca_pem = certificates.authority(folder, "authority")
+good = server_context("server", ca_key, ca_pem)
+rogue_key, rogue_pem = certificates.authority(folder, "rogue")
+bad = server_context("rogue-server", rogue_key, rogue_pem)
 
 counter = 0
 lock = threading.Lock()

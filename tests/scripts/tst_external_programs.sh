@@ -11,7 +11,7 @@ mapfile -t listed < <("$root/scripts/install-deps" --list)
 
 programs=(
   # scripts/install-deps
-  dpkg-query apt-get apt-cache id
+  dpkg-query apt-get apt-cache id debconf-set-selections
   # scripts/test, scripts/run, scripts/bench: the build and the test runner
   cmake ctest make g++ c++ pkg-config nproc
   # scripts/create-database, the test and benchmark databases
@@ -20,8 +20,11 @@ programs=(
   /etc/init.d/firebird3.0 fbguard pidof seq base64 tr head chown
   # scripts/run: the configuration file
   awk grep
-  # scripts/install: the shortcuts and the program folder
-  xdg-user-dir install sed
+  # scripts/install: the shortcuts and the program folder; the launcher; the
+  # embedded engine's lock folder
+  xdg-user-dir install strip readelf sed find dirname readlink stat chmod mkdir desktop-file-validate
+  # scripts/test-as-user: the throw-away account
+  useradd userdel runuser
   # tests of the uninstaller: a file even root cannot delete
   chattr
   # scripts/generate-location-seed
@@ -32,9 +35,12 @@ programs=(
   # the tests' SMTP server: tests/peers/smtp_peer.py imports aiosmtpd (whose
   # package also carries this command) and makes its certificates with openssl
   aiosmtpd openssl
+  # tests/peers/postfix_peer.py: a provider's kind of server, its SASL, and
+  # its authority put into the system's store and taken out again
+  postfix dovecot update-ca-certificates
   # the install rules and the Debian package: built, checked, installed, started
-  git dpkg-buildpackage dpkg-deb dpkg-parsechangelog dpkg-architecture lintian appstreamcli desktop-file-validate
-  readelf man useradd userdel runuser setsid timeout Xvfb xdotool xprop xwininfo
+  git dpkg-buildpackage dpkg-deb dpkg-parsechangelog dpkg-architecture lintian appstreamcli man setsid timeout
+  Xvfb xdotool xprop xwininfo
   # the icon's PNG sizes rendered again from the SVG
   rsvg-convert
 )

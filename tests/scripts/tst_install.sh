@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# scripts/install for a user without root, on a temporary home: the program
-# folder apart from the user's data, the configuration, the two shortcuts and
-# the uninstall record; a second run; an older configuration brought up to
-# date. The build is a stand-in folder holding two executables.
+# scripts/install for one user, on a temporary home: the program folder apart
+# from the user's data, the configuration (the user's alone), the shortcuts
+# and menu entries and the uninstall record; a second run; an older
+# configuration brought up to date; root installing for itself like anybody;
+# folders it cannot write refused before anything is copied, and a failure
+# half-way taken back. The build is a stand-in folder holding two executables.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -19,11 +21,12 @@ value() { sed -n "s/^$2=//p" "$1"; }
 
 build="$work/build"
 mkdir -p "$build/app" "$build/uninstaller" "$work/stubs"
-printf '#!/bin/sh\n' > "$build/app/VoltaneraIEE"
-printf '#!/bin/sh\n' > "$build/uninstaller/Desinstalar"
-chmod +x "$build/app/VoltaneraIEE" "$build/uninstaller/Desinstalar"
-# Not root, whoever runs the tests.
-printf '#!/bin/sh\ncase "$1" in -u) echo 1000 ;; -un) echo ana ;; *) exit 1 ;; esac\n' > "$work/stubs/id"
+# Built as the build builds them: with debugging information.
+printf 'int main() { return 0; }\n' > "$work/stand-in.cpp"
+c++ -g -o "$build/app/VoltaneraIEE" "$work/stand-in.cpp"
+cp "$build/app/VoltaneraIEE" "$build/uninstaller/Desinstalar"
+# Not root, whoever runs the tests (STUB_UID=0 plays root).
+printf '#!/bin/sh\ncase "$1" in -u) echo "${STUB_UID:-1000}" ;; -un) echo ana ;; *) exit 1 ;; esac\n' > "$work/stubs/id"
 chmod +x "$work/stubs/id"
 
 home="$work/ana"
@@ -39,12 +42,15 @@ data="$home/.local/share/VoltaneraIEE"
 config="$home/.config/Brantec/VoltaneraIEE.conf"
 record="$home/.config/Brantec/VoltaneraIEE-uninstall.conf"
 check "the programs are in the program folder" test -x "$program/VoltaneraIEE" -a -x "$program/Desinstalar"
+check "the programs are installed without their debugging information" \
+  bash -c "! readelf -S '$program/VoltaneraIEE' | grep -q debug_info && ! readelf -S '$program/Desinstalar' | grep -q debug_info"
 for report in "$root"/reports/*.rav; do
   [ -e "$report" ] || continue
   check "the report project $(basename "$report") is in the program folder" cmp "$report" "$program/$(basename "$report")"
 done
 check "the sheets folder is in the user's data" test -d "$data/Impresos"
 check "the configuration is the user's own file" test -f "$config"
+check "the configuration is readable by the user alone (it holds the key)" test "$(stat -c %a "$config")" = 600
 check "Directory is the program folder" test "$(value "$config" Directory)" = "$program"
 check "the database is in the user's data" test "$(value "$config" Basededatos)" = "$data/VoltaneraIEE.fdb"
 check "Impresos is in the user's data" test "$(value "$config" Impresos)" = "$data/Impresos"
@@ -52,14 +58,26 @@ check "the program folder holds no user data" test ! -e "$program/VoltaneraIEE.f
 key="$(value "$config" ClaveCifrado)"
 check "ClaveCifrado is 32 bytes in base64" test "$(printf '%s' "$key" | base64 -d 2>/dev/null | wc -c)" = 32
 desktop="$(HOME="$home" XDG_CONFIG_HOME="$home/.config" xdg-user-dir DESKTOP)"
-for shortcut in "$desktop/Voltanera IEE.desktop" "$home/.local/share/applications/Voltanera IEE.desktop"; do
+menu="$home/.local/share/applications"
+for shortcut in "$desktop/Voltanera IEE.desktop" "$menu/es.brantec.VoltaneraIEE.desktop"; do
   check "shortcut $shortcut names the program" grep -qx 'Name=Voltanera IEE' "$shortcut"
   check "shortcut $shortcut starts the installed program" grep -qxF "Exec=\"$program/VoltaneraIEE\"" "$shortcut"
+  check "shortcut $shortcut has the program's own icon" grep -qx 'Icon=es.brantec.VoltaneraIEE' "$shortcut"
+  check "shortcut $shortcut lets docks match the window" grep -qx 'StartupWMClass=VoltaneraIEE' "$shortcut"
 done
+check "the menu has an entry for Desinstalar" \
+  grep -qxF "Exec=\"$program/Desinstalar\"" "$menu/es.brantec.VoltaneraIEE.Desinstalar.desktop"
+if command -v desktop-file-validate >/dev/null; then
+  for shortcut in "$desktop/Voltanera IEE.desktop" "$menu"/es.brantec.VoltaneraIEE*.desktop; do
+    check "desktop-file-validate accepts $shortcut" desktop-file-validate "$shortcut"
+  done
+fi
 check "the record names the program folder" test "$(value "$record" InstallLocation)" = "$program"
 check "the record names the uninstaller" test "$(value "$record" UninstallString)" = "$program/Desinstalar"
 check "the record names the configuration" test "$(value "$record" Configuration)" = "$config"
-check "the record names both shortcuts" grep -qF "$desktop/Voltanera IEE.desktop;" "$record"
+check "the record names the shortcut and both menu entries" test "$(value "$record" Shortcuts)" = \
+  "$desktop/Voltanera IEE.desktop;$menu/es.brantec.VoltaneraIEE.desktop;$menu/es.brantec.VoltaneraIEE.Desinstalar.desktop;"
+check "the record names the user's data, which stays" test "$(value "$record" DataLocation)" = "$data"
 
 # A second run keeps the configuration as it is.
 cp "$config" "$work/config-before"
@@ -87,7 +105,37 @@ check "the record goes beside a named configuration" test -f "$work/elsewhere/Vo
 rm "$build/uninstaller/Desinstalar"
 run_install > "$work/out" 2>&1
 check "without a build: exit status 1" test $? = 1
-check "without a build: the message names what is missing" grep -q "Desinstalar is not built" "$work/out"
+check "without a build: the message names what is missing" grep -q "Desinstalar no está compilado" "$work/out"
+cp "$build/app/VoltaneraIEE" "$build/uninstaller/Desinstalar"
+
+# Root installs for itself, under its own home, like anybody: never the
+# machine's configuration.
+rm -rf "$home"
+STUB_UID=0 run_install > "$work/out" 2>&1
+check "root: the installation succeeds" test $? = 0
+check "root: the configuration is root's own" test -f "$config"
+check "root: nothing is written for the whole machine" grep -q "^Configuration=$config$" "$record"
+
+# A folder the user cannot write: refused, naming it, before anything is copied.
+if [ "$(id -u)" != 0 ]; then
+  rm -rf "$home"; mkdir -p "$home/.config"; chmod 555 "$home/.config"
+  run_install > "$work/out" 2>&1
+  check "closed configuration folder: exit status 1" test $? = 1
+  check "closed configuration folder: the message names it" grep -qF "$home/.config" "$work/out"
+  check "closed configuration folder: nothing copied" test ! -e "$program" -a ! -e "$data"
+  chmod 755 "$home/.config"
+else
+  echo "SKIP: closed configuration folder (root writes everywhere)"
+fi
+
+# A failure half-way (the menu entry's place taken by a folder): what the run
+# made is taken back, and the configuration it wrote with it.
+rm -rf "$home"; mkdir -p "$home/.local/share/applications/es.brantec.VoltaneraIEE.desktop"
+run_install > "$work/out" 2>&1
+check "failure half-way: exit status 1" test $? = 1
+check "failure half-way: says it was taken back" grep -q "se ha deshecho" "$work/out"
+check "failure half-way: no program folder, configuration or record left" \
+  test ! -e "$program" -a ! -e "$config" -a ! -e "$record" -a ! -e "$desktop/Voltanera IEE.desktop"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/install-deps with stand-ins for dpkg-query, apt-cache, apt-get, sudo
-# and id first (and alone) on PATH: the commands it would run, as root and as
+# scripts/install-deps with stand-ins for dpkg-query, apt-cache, apt-get,
+# debconf-set-selections, sudo and id first (and alone) on PATH: the commands it would run, as root and as
 # a user with sudo, and how it fails. The machine's packages are not touched.
 set -uo pipefail
 
@@ -37,6 +37,11 @@ STUB
 echo "apt-get $* [DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}]" >> "$STUB_LOG"
 [ "$1" = install ] && [ -n "${STUB_INSTALL_FAILS:-}" ] && exit 100
 exit 0
+STUB
+  cat > "$dir/debconf-set-selections" <<'STUB'
+#!/bin/bash
+read -r selection
+echo "debconf-set-selections $selection" >> "$STUB_LOG"
 STUB
   cat > "$dir/id" <<'STUB'
 #!/bin/bash
@@ -123,6 +128,25 @@ grep -q "could not install: g++" <<<"$out"
 check "failed install: the message names the packages" $? "$out"
 STUB_INSTALL_FAILS=""
 
+# Postfix missing: preseeded to set up no mail server of its own (none on
+# port 25), after the lists are read and before the install; through sudo too.
+STUB_MISSING="g++ postfix"
+run_case 0 "$work/bin"
+check "postfix: exit status 0" $([ $status = 0 ]; echo $?) "$status: $out"
+expect_log "postfix: preseeded with no configuration before the install" \
+"apt-get update -qq [DEBIAN_FRONTEND=noninteractive]
+debconf-set-selections postfix postfix/main_mailer_type select No configuration
+apt-get install -y -qq --no-install-recommends g++ postfix [DEBIAN_FRONTEND=noninteractive]"
+run_case 1000 "$work/bin:$work/bin-sudo"
+expect_log "postfix as a user with sudo: preseeded through sudo" \
+"sudo --preserve-env=DEBIAN_FRONTEND apt-get update -qq
+apt-get update -qq [DEBIAN_FRONTEND=noninteractive]
+sudo --preserve-env=DEBIAN_FRONTEND debconf-set-selections
+debconf-set-selections postfix postfix/main_mailer_type select No configuration
+sudo --preserve-env=DEBIAN_FRONTEND apt-get install -y -qq --no-install-recommends g++ postfix
+apt-get install -y -qq --no-install-recommends g++ postfix [DEBIAN_FRONTEND=noninteractive]"
+STUB_MISSING=""
+
 # The groups: scripts/run asks for build and run, scripts/test for all three;
 # a package of a group not asked for is neither checked nor installed.
 STUB_MISSING="cmake libfbclient2 python3-aiosmtpd" GROUPS_ASKED="build run"
@@ -148,7 +172,7 @@ all="$("$script" --list | sort)"
 each="$(for g in build run test; do "$script" --list "$g"; done | sort)"
 [ "$all" = "$each" ] && [ -z "$(uniq -d <<<"$each")" ]
 check "every package is in exactly one group" $?
-for p in firebird3.0-server python3-aiosmtpd cups lintian; do
+for p in firebird3.0-server python3-aiosmtpd postfix dovecot-core cups lintian; do
   ! "$script" --list build run | grep -qx "$p"
   check "a user's machine gets no $p (a test package)" $?
 done

@@ -35,6 +35,9 @@ QByteArray ScriptedSmtpPeer::replyTo(const QByteArray &line)
     commands.append(line);
     const QByteArray verb = line.split(' ').first().split(':').first().toUpper();
     if (verb == "AUTH") {
+        // AUTH PLAIN comes with its credentials on the line.
+        if (line.count(' ') > 1)
+            return replies.value("AUTH", "235 2.7.0 Authentication successful\r\n");
         authStep_ = 1;
         return "334 VXNlcm5hbWU6\r\n";
     }

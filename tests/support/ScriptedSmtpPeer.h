@@ -15,7 +15,8 @@ namespace testing {
 // this thread (the client under test waits on the event loop, so both run).
 // By default it accepts everything and offers AUTH LOGIN; `replies` replaces
 // the reply to a command by its first word ("EHLO", "MAIL", "RCPT", "DATA",
-// "." for the end of the data; "AUTH" answers the password of AUTH LOGIN);
+// "." for the end of the data; "AUTH" answers the password of AUTH LOGIN, or
+// AUTH PLAIN with its credentials);
 // an empty reply leaves the command unanswered.
 class ScriptedSmtpPeer : public QObject {
     Q_OBJECT

@@ -7,35 +7,13 @@
 namespace testing {
 
 SmtpPeer::SmtpPeer(const QString &user, const QString &password)
+    : process_(QStringLiteral(VOLTANERA_SMTP_PEER), {dir_.path(), user, password}, 5000)
 {
-    // Debian's own interpreter, which has python3-aiosmtpd, whatever else
-    // comes first on PATH.
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(VOLTANERA_SMTP_PEER), dir_.path(), user, password});
-    if (!process_.waitForStarted(10000))
-        return;
-    while (!process_.canReadLine()) {
-        if (!process_.waitForReadyRead(60000)) {
-            qWarning("smtp_peer.py did not start: %s", process_.readAllStandardError().constData());
-            return;
-        }
-    }
-    ready_ = QJsonDocument::fromJson(process_.readLine()).object();
-    started_ = !ready_.isEmpty();
-}
-
-SmtpPeer::~SmtpPeer()
-{
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
 }
 
 quint16 SmtpPeer::port(const QString &listener) const
 {
-    return static_cast<quint16>(ready_.value(QStringLiteral("ports")).toObject().value(listener).toInt());
+    return static_cast<quint16>(process_.ready().value(QStringLiteral("ports")).toObject().value(listener).toInt());
 }
 
 QString SmtpPeer::server(const QString &listener) const
@@ -45,12 +23,12 @@ QString SmtpPeer::server(const QString &listener) const
 
 QList<QSslCertificate> SmtpPeer::authority() const
 {
-    return QSslCertificate::fromPath(ready_.value(QStringLiteral("authority")).toString());
+    return QSslCertificate::fromPath(process_.ready().value(QStringLiteral("authority")).toString());
 }
 
 QList<SmtpPeer::Received> SmtpPeer::received() const
 {
-    const QDir mailbox(ready_.value(QStringLiteral("mailbox")).toString());
+    const QDir mailbox(process_.ready().value(QStringLiteral("mailbox")).toString());
     QList<Received> result;
     for (const QString &name : mailbox.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
         QFile data(mailbox.filePath(name));

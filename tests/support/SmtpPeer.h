@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tests/support/PeerProcess.h"
+
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,9 +21,8 @@ public:
     };
 
     SmtpPeer(const QString &user, const QString &password);
-    ~SmtpPeer();
 
-    bool started() const { return started_; }
+    bool started() const { return process_.started(); }
     // "starttls", "implicit", "badcert", "plain".
     quint16 port(const QString &listener) const;
     // "localhost:PORT" of a listener, as an installer writes its server.
@@ -35,9 +35,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess process_;
-    QJsonObject ready_;
-    bool started_ = false;
+    PeerProcess process_;
 };
 
 } // namespace testing

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The launcher of an installation for every user (bin/voltaneraiee), laid
+# out in a temporary prefix as the install rules lay it out, with a stand-in
+# program that records how it was started: a user's first start makes that
+# user's configuration (0600), demo database (a real one, by isql-fb) and
+# uninstall record; later starts keep them; options reach the program
+# untouched; a home the user cannot write is refused with the path.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+
+passed=0 failed=0
+check() { # check NAME COMMAND...
+  local name="$1"; shift
+  if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); echo "PASS: $name"
+  else failed=$((failed + 1)); echo "FAIL: $name"; fi
+}
+value() { sed -n "s/^$2=//p" "$1"; }
+
+prefix="$work/prefix"
+mkdir -p "$prefix/bin" "$prefix/lib/voltaneraiee" "$prefix/share/voltaneraiee/scripts" \
+  "$prefix/share/voltaneraiee/data"
+cp "$root/scripts/voltaneraiee" "$prefix/bin/"
+cp "$root/scripts/create-database" "$root/scripts/user-setup" "$root/scripts/firebird-lock" \
+  "$prefix/share/voltaneraiee/scripts/"
+cp -r "$root/data/schema" "$prefix/share/voltaneraiee/data/"
+cat > "$prefix/lib/voltaneraiee/VoltaneraIEE" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$@" > "$HOME/started-with"
+STUB
+chmod +x "$prefix/lib/voltaneraiee/VoltaneraIEE"
+# The menu runs it through a link in the PATH, as /usr/bin/voltaneraiee.
+mkdir -p "$work/path"
+ln -s "$prefix/bin/voltaneraiee" "$work/path/voltaneraiee"
+
+home="$work/ana"
+start() { # start ARGS...: as the menu entry does
+  env -u VOLTANERAIEE_CONFIG -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" \
+    PATH="$work/path:$PATH" voltaneraiee "$@"
+}
+
+mkdir -p "$home"
+start > "$work/out" 2>&1
+check "first start: exit status 0" test $? = 0
+config="$home/.config/Brantec/VoltaneraIEE.conf"
+record="$home/.config/Brantec/VoltaneraIEE-uninstall.conf"
+data="$home/.local/share/VoltaneraIEE"
+check "first start: the program was started" test -f "$home/started-with"
+check "first start: the user's configuration exists, readable by the user alone" \
+  test "$(stat -c %a "$config")" = 600
+check "first start: the database is the user's own" test "$(value "$config" Basededatos)" = "$data/VoltaneraIEE.fdb"
+check "first start: the sheets go into the user's data" test -d "$(value "$config" Impresos)"
+check "first start: Directory is the installation's reports folder" \
+  test -f "$(value "$config" Directory)/../voltaneraiee/scripts/user-setup"
+check "first start: a key of 32 bytes" test "$(value "$config" ClaveCifrado | base64 -d | wc -c)" = 32
+echo "select count(*) from INSTALACION;" > "$work/count.sql"
+. "$root/scripts/firebird-lock" && firebird_lock_folder
+count="$(isql-fb -q -user SYSDBA -i "$work/count.sql" "$data/VoltaneraIEE.fdb" 2>&1 | awk 'NF == 1 && $1 ~ /^[0-9]+$/ { print $1 }')"
+check "first start: a demo database with its installations" test "${count:-0}" -gt 0
+check "first start: the record leaves the system's program alone" \
+  grep -qx 'InstallLocation=' "$record"
+check "first start: the record names the configuration and the data" \
+  test "$(value "$record" Configuration)" = "$config" -a "$(value "$record" DataLocation)" = "$data"
+
+# Later starts keep what the user has.
+echo "Usuario=PEPE" >> "$config"
+cp "$config" "$work/config-before"
+start > "$work/out" 2>&1
+check "second start: exit status 0" test $? = 0
+check "second start: the configuration is kept" cmp "$config" "$work/config-before"
+
+# Options go to the program, before anything is made.
+rm -rf "$home"; mkdir -p "$home"
+start --version > "$work/out" 2>&1
+check "--version: handed to the program" grep -qx -- '--version' "$home/started-with"
+check "--version: nothing made for the user" test ! -e "$config" -a ! -e "$data"
+
+# A home whose configuration folder the user cannot write.
+if [ "$(id -u)" != 0 ]; then
+  rm -rf "$home"; mkdir -p "$home/.config"; chmod 555 "$home/.config"
+  start > "$work/out" 2>&1
+  check "closed configuration folder: exit status 1" test $? = 1
+  check "closed configuration folder: the message names the folder" grep -qF "$home/.config" "$work/out"
+  check "closed configuration folder: the program is not started" test ! -e "$home/started-with"
+  check "closed configuration folder: no database made" test ! -e "$data/VoltaneraIEE.fdb"
+else
+  echo "SKIP: closed configuration folder (root writes everywhere)"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
