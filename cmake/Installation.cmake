@@ -7,7 +7,7 @@
 #   share/voltaneraiee/              the report projects (the program folder,
 #                                    Directory), scripts/ and data/schema/,
 #                                    with which the launcher makes a user's
-#                                    first database
+#                                    configuration and first database
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man1
 #
 # The programs are private to the launcher, not libraries: they go to
@@ -20,8 +20,9 @@ set(VOLTANERA_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/voltaneraiee)
 install(TARGETS VoltaneraIEE Desinstalar RUNTIME DESTINATION ${VOLTANERA_INSTALL_PROGRAMDIR})
 install(PROGRAMS scripts/voltaneraiee DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES reports/VoltaneraIEE.rav reports/Listado.rav DESTINATION ${VOLTANERA_INSTALL_SHAREDIR})
-install(PROGRAMS scripts/create-database scripts/upgrade-database scripts/firebird-lock
-        DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
+install(PROGRAMS scripts/create-database scripts/upgrade-database DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
+# Sourced by the launcher and those scripts, never run.
+install(FILES scripts/firebird-lock scripts/user-setup DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
 install(FILES data/schema/esquema.sql data/schema/catalogos.sql data/schema/localizaciones.sql data/schema/demo.sql
         DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/data/schema)
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char *kHelp = R"(Uso: Desinstalar [--help | --version]
 
-Quita Voltanera IEE de este equipo con un clic en «Desinstalar»: lo que
+Quita Voltanera IEE de este usuario con un clic en «Desinstalar»: lo que
 escribió la instalación del usuario (los accesos directos, la carpeta del
 programa, que va a la papelera, la configuración y el registro de
 desinstalación). Los registros del usuario, la base de datos y los impresos,

@@ -140,8 +140,13 @@ check "Desinstalar's entry starts the installed Desinstalar" \
   test -x "$(entry_value /usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop Exec)"
 
 # --- A fresh ordinary account starts it from the menu's command line.
-user="voltpkg$$"
-useradd --create-home --shell /bin/bash "$user" || { check "an ordinary account is made" false; finish; }
+# Only an account this test made is ever removed.
+name="voltpkg$$"
+if getent passwd "$name" >/dev/null || ! useradd --create-home --shell /bin/bash "$name"; then
+  check "a new ordinary account $name is made" false
+  finish
+fi
+user="$name"
 home="$(getent passwd "$user" | cut -d: -f6)"
 uid="$(id -u "$user")"
 # The runtime folder a login session gives the user.
