@@ -15,8 +15,8 @@ struct ProgramText {
 // answer before any application object exists, so that they need no display.
 // Returns nothing when there are no arguments (the program goes on), else the
 // exit status of a program that has answered: 0 for --help and --version
-// (--help wins when both are given), 2 with a short message on err for
-// anything else.
+// (--help wins when both are given; 1 when out cannot be written), 2 with a
+// short message on err for anything else.
 std::optional<int> handleCommandLine(int argc, const char *const *argv, const ProgramText &program,
                                      std::ostream &out, std::ostream &err);
 // The same on the standard output and error.
