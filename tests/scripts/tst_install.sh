@@ -10,14 +10,8 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-
-passed=0 failed=0
-check() { # check NAME COMMAND...
-  local name="$1"; shift
-  if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); echo "PASS: $name"
-  else failed=$((failed + 1)); echo "FAIL: $name"; fi
-}
-value() { sed -n "s/^$2=//p" "$1"; }
+. "$root/tests/scripts/checks.sh"
+value() { entry_value "$@"; }
 
 build="$work/build"
 mkdir -p "$build/app" "$build/uninstaller" "$work/stubs"
@@ -137,5 +131,4 @@ check "failure half-way: says it was taken back" grep -q "se ha deshecho" "$work
 check "failure half-way: no program folder, configuration or record left" \
   test ! -e "$program" -a ! -e "$config" -a ! -e "$record" -a ! -e "$desktop/Voltanera IEE.desktop"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

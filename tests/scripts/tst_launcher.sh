@@ -10,14 +10,8 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-
-passed=0 failed=0
-check() { # check NAME COMMAND...
-  local name="$1"; shift
-  if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); echo "PASS: $name"
-  else failed=$((failed + 1)); echo "FAIL: $name"; fi
-}
-value() { sed -n "s/^$2=//p" "$1"; }
+. "$root/tests/scripts/checks.sh"
+value() { entry_value "$@"; }
 
 prefix="$work/prefix"
 mkdir -p "$prefix/bin" "$prefix/lib/voltaneraiee" "$prefix/share/voltaneraiee/scripts" \
@@ -89,5 +83,4 @@ else
   echo "SKIP: closed configuration folder (root writes everywhere)"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish
