@@ -7,6 +7,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/DatosRules.h"
+#include "tests/support/TestOutput.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -34,9 +35,7 @@ void typeInto(ui::DBEdit *edit, const QString &text)
 
 void saveShot(QWidget *widget, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    testing::saveScreenshot(widget, name);
 }
 
 QString storedNote(Session &other)

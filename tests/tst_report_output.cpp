@@ -18,6 +18,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestOutput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,12 +87,7 @@ const QByteArray kProject = R"(<?xml version="1.0" encoding="UTF-8"?>
 </project>
 )";
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", u"."_s);
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 void screenshot(QWidget *widget, const QString &name)
 {
@@ -271,7 +267,10 @@ private slots:
 
         const int pages = testing::pdfPages(path);
         checkPages(testing::pdfText(path), pages);
-        QFile::copy(path, outputFolder() + u"/report-output.pdf"_s);
+        // Kept to be looked at; QFile::copy would leave an earlier run's.
+        const QString kept = outputFolder() + u"/report-output.pdf"_s;
+        QFile::remove(kept);
+        QFile::copy(path, kept);
         // The picture of the summary, found beside the project file.
         QProcess images;
         images.start(u"pdfimages"_s, {u"-list"_s, path});

@@ -18,6 +18,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/DatosRules.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,12 +43,7 @@ const QString kEnviada = u"No es posible modificar los registros de una instalac
 const QString kNoLocalizado = u"No se ha podido localizar el informe"_s;
 const QString kReportsFolder = QStringLiteral(VOLTANERA_REPORTS_DIR);
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", u"."_s);
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 // Each page of a PDF as a PNG under the build folder, for a person to look at.
 void savePages(const QString &pdf, const QString &stem)

@@ -15,6 +15,7 @@
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/DatosRules.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -49,12 +50,7 @@ const QString kSinConexion = QStringLiteral("No se ha podido conectar con el ser
 const QString kNoStartTls =
     QStringLiteral("El servidor de correo no ofrece STARTTLS, necesario en el puerto @PORT; no se ha enviado nada");
 
-void saveScreenshot(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using testing::saveScreenshot;
 
 db::Field &field(db::DataSet &dataSet, const char *name) { return dataSet.fieldByName(QLatin1String(name)); }
 
@@ -602,8 +598,7 @@ private slots:
             painter.drawPixmap(frame * MailboxAnimation::kSize.width(), 0, picture);
         }
         painter.end();
-        const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-        QDir().mkpath(folder);
+        const QString folder = testing::outputFolder();
         strip.save(folder + QStringLiteral("/sheet_mailbox_frames.png"));
     }
 

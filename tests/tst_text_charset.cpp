@@ -13,6 +13,7 @@
 #include "platform/ui/DBMemo.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/TestOutput.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,12 +27,7 @@ using testing::ModalAnswerer;
 
 namespace {
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 // The refusal of one character, as the error box shows it ("«Ł» (U+0141)").
 QString refusalOf(const QString &named)

@@ -13,6 +13,7 @@
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/WidgetClicks.h"
+#include "tests/support/TestOutput.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -41,12 +42,7 @@ const QString kSentLock = QStringLiteral("No es posible modificar los registros 
 const QString kInvalidEntryShown =
     QStringLiteral("Valor de entrada inválido.  Use la tecla Escape para abandonar los cambios.");
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 // A small form over the current installation, one control of each kind,
 // each under its caption, in tab order.

@@ -4,6 +4,7 @@
 #include "platform/ui/FolderBrowser.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/OwnHome.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -27,12 +28,7 @@ QString home;
 using testing::desktop;
 using testing::writeFile;
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 // The item as the user picks it: made visible, then clicked.
 bool clickItem(FolderBrowser &browser, const QString &path)

@@ -12,6 +12,7 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/NotificationLog.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestOutput.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -32,12 +33,7 @@ namespace {
 
 const QString kSentLock = QStringLiteral("No es posible modificar los registros de una instalacion enviada.");
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 struct GridColumn {
     const char *field;

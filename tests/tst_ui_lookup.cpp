@@ -7,6 +7,7 @@
 #include "tests/support/DatosFixture.h"
 #include "tests/support/LookupClicks.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/TestOutput.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -86,12 +87,7 @@ int municipalitiesOf(DatosFixture &f, const QString &province)
         .toInt();
 }
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 // The window with its dropped-down list over it, as the user sees them.
 QImage withPopup(QWidget &window, DBLookupComboBox &box)

@@ -10,6 +10,7 @@
 #include "tests/support/ManyInstallations.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestOutput.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -32,12 +33,7 @@ const QString kSentLock = QStringLiteral("No es posible modificar los registros 
 const QList<Button> kAll = {Button::First, Button::Prior, Button::Next, Button::Last, Button::Insert,
                             Button::Delete, Button::Edit, Button::Post, Button::Cancel, Button::Refresh};
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 QString nameOf(Button which) { return QString::fromLatin1(QMetaEnum::fromType<Button>().valueToKey(int(which))); }
 

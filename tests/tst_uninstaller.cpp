@@ -4,6 +4,7 @@
 // in which case nothing at all is removed; the messages it shows.
 #include "platform/config/MachineSettings.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/TestOutput.h"
 #include "uninstaller/ProgramFolder.h"
 #include "uninstaller/Umain.h"
 
@@ -237,8 +238,7 @@ private slots:
             QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
             QVERIFY(!label->geometry().intersects(window.SpeedButton1->geometry()));
         }
-        const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-        QDir().mkpath(folder);
+        const QString folder = testing::outputFolder();
         window.grab().save(folder + QStringLiteral("/uninstaller.png"));
     }
 

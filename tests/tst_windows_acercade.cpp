@@ -8,6 +8,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/DatosRules.h"
+#include "tests/support/TestOutput.h"
 #include "windows/Uacercade.h"
 
 #include <QDir>
@@ -74,8 +75,7 @@ Opening openAbout(MainWindowFixture &f, int boxesBefore = 0, const QString &scre
         seen.versionAlignment = w->DBEdit1->alignment();
         seen.revisionAlignment = w->DBEdit2->alignment();
         if (!screenshot.isEmpty()) {
-            const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-            QDir().mkpath(folder);
+            const QString folder = testing::outputFolder();
             w->grab().save(folder + QLatin1Char('/') + screenshot + QStringLiteral(".png"));
         }
         QTest::mouseClick(w->BitBtn1, Qt::LeftButton);

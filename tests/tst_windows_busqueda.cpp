@@ -14,6 +14,7 @@
 #include "tests/support/SearchWindowFixture.h"
 #include "tests/support/WidgetClicks.h"
 #include "tests/support/DatosRules.h"
+#include "tests/support/TestOutput.h"
 #include "windows/Ubinstalacion.h"
 
 #include <QApplication>
@@ -38,12 +39,7 @@ namespace {
 
 const QString kNotFound = QStringLiteral("No se ha localizado nigún expediente con el Nº:");
 
-void saveScreenshot(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using testing::saveScreenshot;
 
 // The window over a started data module, shown and active as the user
 // finds it.

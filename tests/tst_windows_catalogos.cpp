@@ -13,6 +13,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/DatosRules.h"
+#include "tests/support/TestOutput.h"
 #include "windows/Ugestor.h"
 #include "windows/Uinstalador.h"
 
@@ -38,12 +39,7 @@ const QString kSinAutentificacion = QStringLiteral(
     "Sí el servidor SMTP requiere autentificación es necesario introducir el usuario y la contraseña.");
 using testing::demo::kEnviada;
 
-void saveScreenshot(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using testing::saveScreenshot;
 
 // Each character goes where the keyboard focus is (a grid cell's editor
 // once the first one has opened it).

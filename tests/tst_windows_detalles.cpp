@@ -14,6 +14,7 @@
 #include "tests/support/DemoInstallations.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/TestOutput.h"
 #include "windows/Uarmarios.h"
 #include "windows/Uderivaciones.h"
 
@@ -127,9 +128,7 @@ void typeText(QWidget *widget, const QString &text)
 
 void saveScreenshot(QWidget *window, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    QVERIFY(window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(testing::saveScreenshot(window, name));
 }
 
 } // namespace

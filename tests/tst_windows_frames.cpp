@@ -9,6 +9,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PlatformTitle.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -24,12 +25,7 @@ using testing::platformTitle;
 
 namespace {
 
-void saveScreenshot(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using testing::saveScreenshot;
 
 // The title the window system gets for the modal window that open() shows,
 // which is then closed.

@@ -14,6 +14,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/SearchWindowFixture.h"
 #include "tests/support/DatosRules.h"
+#include "tests/support/TestOutput.h"
 #include "windows/Ubinstalacion.h"
 
 #include <QApplication>
@@ -377,8 +378,7 @@ private slots:
             QVERIFY(preview);
             QCOMPARE(preview->windowTitle(), QStringLiteral("Visualizar"));
             pages = preview->pageCount();
-            const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-            QDir().mkpath(folder);
+            const QString folder = testing::outputFolder();
             preview->grab().save(folder + QStringLiteral("/listado-preview-page1.png"));
             preview->showPage(pages);
             preview->grab().save(folder + QStringLiteral("/listado-preview-last.png"));

@@ -7,6 +7,7 @@
 #include "data/UDatos.h"
 #include "tests/support/Layout.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/TestOutput.h"
 #include "windows/Uarmarios.h"
 #include "windows/Uderivaciones.h"
 #include "windows/Ugestor.h"
@@ -22,12 +23,7 @@ using testing::MainWindowFixture;
 
 namespace {
 
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    return folder;
-}
+using testing::outputFolder;
 
 void save(QWidget *window, const QString &name)
 {

@@ -3,6 +3,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QTest>
@@ -47,9 +48,7 @@ MainWindowFixture::~MainWindowFixture()
 
 void MainWindowFixture::screenshot(const QString &name) const
 {
-    const QString folder = qEnvironmentVariable("VOLTANERA_TEST_OUTPUT", QStringLiteral("."));
-    QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveScreenshot(window.get(), name);
 }
 
 QVariant stored(const MainWindowFixture &f, const QString &sql)
