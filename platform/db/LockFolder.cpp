@@ -1,8 +1,8 @@
 #include "platform/db/LockFolder.h"
 
-#include <QDir>
+#include "platform/db/FirebirdClient.h"
 
-#include <firebird/Interface.h>
+#include <QDir>
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,8 +58,9 @@ QString makePrivateFolder(const QString &folder, uint uid)
 
 QString engineServerMode()
 {
-    Firebird::IMaster *master = Firebird::fb_get_master_interface();
-    Firebird::IFirebirdConf *configuration = master->getConfigManager()->getFirebirdConf();
+    // Read once the lock folder is chosen: reading the configuration fixes
+    // the engine's folders.
+    Firebird::IFirebirdConf *configuration = fb::master()->getConfigManager()->getFirebirdConf();
     const char *value = configuration->asString(configuration->getKey("ServerMode"));
     const QString mode = QString::fromLatin1(value ? value : "").trimmed();
     configuration->release();
