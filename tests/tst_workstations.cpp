@@ -10,6 +10,7 @@
 #include "tests/support/DatosRules.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -233,13 +234,24 @@ private slots:
         QCOMPARE(storedCount(p.watcher, QStringLiteral("INSTALACION_ARMARIO"), QStringLiteral("INSTALACION = 4")), 0);
     }
 
+    // B's write waits for a third workstation's uncommitted change of the
+    // same installation, committed while B waits: of the field B changes, a
+    // conflict B is told of; of another field, B's write goes through.
+    void aWriteWaitsWithTheBusyPointerThenMeetsTheStoredChange_data()
+    {
+        QTest::addColumn<QString>("thirdField");
+        QTest::newRow("the same field") << QStringLiteral("SOLICITANTE_NOTA");
+        QTest::newRow("another field") << QStringLiteral("SOLICITANTE_NOMBRE");
+    }
+
     void aWriteWaitsWithTheBusyPointerThenMeetsTheStoredChange()
     {
+        QFETCH(QString, thirdField);
+        const bool sameField = thirdField == QStringLiteral("SOLICITANTE_NOTA");
         Pair p;
         ui::showBusyPointerWhileWaiting();
-        // Another workstation's change of the same record, not yet committed.
         db::executeSql(*p.watcher.transaction,
-                       QStringLiteral("update INSTALACION set SOLICITANTE_NOTA = 'DEL TERCERO' where ID = 4"));
+                       QStringLiteral("update INSTALACION set %1 = 'DEL TERCERO' where ID = 4").arg(thirdField));
         set(p.b(), QStringLiteral("SOLICITANTE_NOTA"), QStringLiteral("DE B"));
 
         std::atomic<int> shapeWhileWaiting{-1};
@@ -250,15 +262,25 @@ private slots:
             shapeWhileWaiting = cursor ? int(cursor->shape()) : -2;
             p.watcher.transaction->commitRetaining();
         });
+        QElapsedTimer posting;
+        posting.start();
         const bool written = post(p.b());
         other.join();
 
         QCOMPARE(shapeWhileWaiting.load(), int(Qt::WaitCursor));
         QVERIFY(!QGuiApplication::overrideCursor());
-        QVERIFY(!written);
-        QCOMPARE(p.second.view.messages, QStringList{kChangedKept});
-        QCOMPARE(p.stored4(QStringLiteral("SOLICITANTE_NOTA")).toString(), QStringLiteral("DEL TERCERO"));
-        QCOMPARE(p.b().DSinstalacion.fieldByName(QStringLiteral("SOLICITANTE_NOTA")).asString(), QStringLiteral("DE B"));
+        QCOMPARE(p.stored4(thirdField).toString(), QStringLiteral("DEL TERCERO"));
+        if (sameField) {
+            QVERIFY(!written);
+            QCOMPARE(p.second.view.messages, QStringList{kChangedKept});
+            QCOMPARE(p.b().DSinstalacion.fieldByName(QStringLiteral("SOLICITANTE_NOTA")).asString(),
+                     QStringLiteral("DE B"));
+        } else {
+            QVERIFY(written);
+            QCOMPARE(p.second.view.messages, QStringList{});
+            QCOMPARE(p.stored4(QStringLiteral("SOLICITANTE_NOTA")).toString(), QStringLiteral("DE B"));
+            QVERIFY2(posting.elapsed() < 5000, "written as soon as the other change was stored");
+        }
         db::setWaitListener({});
     }
 

@@ -6,6 +6,7 @@
 #include "platform/db/WaitNotice.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace db {
 
@@ -13,6 +14,7 @@ namespace {
 const QString kOldPrefix = QStringLiteral("OLD_");
 // Prepared modify statements kept at most; past it they are prepared again.
 constexpr std::size_t kMaxModifyStatements = 64;
+
 const QString kStillBeingWritten = QStringLiteral(
     "Otro puesto de trabajo está grabando este registro y no ha terminado tras %1 segundos de espera; "
     "sus cambios no se han grabado: vuelva a grabar en un momento");
@@ -199,19 +201,33 @@ bool EditableDataSet::writeRecord(bool inserting, const Row &values, const Row &
         return true; // nothing to write
     Statement &statement = modifyStatement(changed);
     bind(statement, values, original);
-    try {
-        statement.execute();
-    } catch (const DatabaseError &error) {
-        if (!error.isUpdateConflict())
-            throw;
-        // Waited for another workstation's change of the row: stored now,
-        // or still unsaved when the wait ran out. The stored row tells.
-        if (storedAsRead(changed, original))
-            throw DatabaseError(kStillBeingWritten.arg(Transaction::kLockTimeoutSeconds), error.codes());
-        return false;
+    using Clock = std::chrono::steady_clock;
+    // The server counts its wait in whole seconds: one that ends within the
+    // last of them ran its time.
+    const auto waitRunOut = std::chrono::seconds(Transaction::kLockTimeoutSeconds - 1);
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        try {
+            statement.execute();
+            // No row: deleted, or one of the columns compared holds another value.
+            return statement.affectedRows() == 1;
+        } catch (const DatabaseError &error) {
+            if (!error.isUpdateConflict())
+                throw;
+            // Waited for another workstation's change of the row: stored now,
+            // or still unsaved when the wait ran out. The stored row tells
+            // whether the change met is one of the columns compared.
+            if (!storedAsRead(changed, original))
+                return false;
+            // A change of other columns that was committed while this write
+            // waited ends it as a conflict too; the row now holds it, so the
+            // same write goes through at once. A wait that ran its full time
+            // (or others writing the row without a pause for as long) is the
+            // other workstation still writing.
+            if (Clock::now() - start >= waitRunOut)
+                throw DatabaseError(kStillBeingWritten.arg(Transaction::kLockTimeoutSeconds), error.codes());
+        }
     }
-    // No row: deleted, or one of the columns compared holds another value.
-    return statement.affectedRows() == 1;
 }
 
 void EditableDataSet::deleteRow(const Row &original)
