@@ -90,7 +90,7 @@ TFinstalacion::TFinstalacion(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     layout->addWidget(PageControl1, 1);
 }
 
-TFinstalacion::~TFinstalacion() = default;
+TFinstalacion::~TFinstalacion() { ui::setConnectionLostHandler({}); }
 
 QToolButton *TFinstalacion::botonIcono(const QString &name, const QString &hint, const QIcon &icon)
 {
@@ -207,6 +207,7 @@ void TFinstalacion::FormCreate()
 void TFinstalacion::bindData(TDatos &datos)
 {
     datos_ = &datos;
+    ui::setConnectionLostHandler([this](const db::ConnectionLostError &lost) { offerReconnection(lost); });
     sheetWindows_ = std::make_unique<SheetWindowsOnScreen>(datos);
     datos.useSheetWindows(*sheetWindows_);
     for (const auto &enlace : enlaces_)
@@ -242,7 +243,9 @@ bool TFinstalacion::pendingWorkSettled()
         return true;
     if (!ui::askYesNo(kCloseWithoutSaving, QStringLiteral("Confirmación")))
         return false;
-    datos_->discardPending();
+    // Dropping an edit reads the record's lists again, which a lost
+    // connection refuses: the program ends all the same.
+    ui::guard([&] { datos_->discardPending(); });
     return true;
 }
 

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+namespace db {
+class ConnectionLostError;
+}
+
 class QCheckBox;
 class QKeyEvent;
 class QLabel;
@@ -43,6 +47,10 @@ public:
 
     // Binds every control to the data module, once it exists.
     void bindData(TDatos &datos);
+    // The connection to the database was lost: offers to connect again
+    // (until it works or the user gives up) or to end the program through
+    // the ordinary close.
+    void offerReconnection(const db::ConnectionLostError &lost);
 
     // InstallationView: what the data module's rules need of this window.
     bool sentChecked() const override;
@@ -116,5 +124,6 @@ private:
     // The windows of the sheet routine, given to the data module on binding.
     std::unique_ptr<SheetWindows> sheetWindows_;
     bool placed_ = false; // centred on the screen at its first showing
+    bool endingWithoutConnection_ = false; // the user chose to end after losing it
     std::vector<std::function<void(TDatos &)>> enlaces_;
 };

@@ -455,6 +455,7 @@ void TDatos::DataModuleDestroy()
     const auto attempt = [&failure](const std::function<void()> &step) {
         try {
             step();
+        } catch (const db::ConnectionLostError &) {
         } catch (const platform::Error &error) {
             if (failure.isEmpty())
                 failure = error.message();
@@ -585,6 +586,9 @@ void TDatos::DSinstalacionBeforePost(db::DataSet &)
 
 void TDatos::DSinstalacionPostError(db::DataSet &, const platform::Error &error, db::PostErrorAction &action)
 {
+    // Not the record's fault: whoever handles the lost connection is told.
+    if (dynamic_cast<const db::ConnectionLostError *>(&error))
+        return;
     if (error.message().contains(QLatin1String("INTEG_39")))
         view_.showMessage(kExpedienteDuplicado);
     else

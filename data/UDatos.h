@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 class InstallationView;
@@ -40,8 +41,17 @@ public:
     // installation. False, after the connection-failure message, when the
     // program cannot go on.
     bool DataModuleCreate();
-    // Posts what is pending and commits for good; run once at the end.
+    // Posts what is pending and commits for good; run once at the end. A
+    // connection found lost by then is let go in silence: the user has been
+    // told.
     void DataModuleDestroy();
+    // After the connection was lost (db::ConnectionLostError): attaches
+    // again with the same login, opens what was open, stands on the same
+    // installation, cabinet and derivation, and begins again the edits that
+    // were not saved, with their values, to be saved again. Throws when the
+    // connection cannot be made (the data sets then stay closed) or an edit
+    // cannot begin again.
+    void reconnect();
     // Posts the pending edits of the derivations, the cabinets and the
     // installation, then commits retaining. A refused post stops it.
     void GrabarPendientes();
@@ -189,6 +199,9 @@ public:
     void DSinstaladorBeforePost(db::DataSet &);
 
 private:
+    struct WhereTheUserWas;
+    std::shared_ptr<WhereTheUserWas> whereTheUserWas_; // while connecting again
+
     // The connection-failure message, its second line saying what to do.
     bool connectionFailed(const QString &advice);
     void declareStatements();

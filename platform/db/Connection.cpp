@@ -4,17 +4,28 @@
 #include "platform/db/FirebirdClient.h"
 #include "platform/db/LockFolder.h"
 
+#include <atomic>
+
 namespace db {
 
 using namespace Firebird;
 
 struct Connection::Handle {
     fb::Ref<IAttachment> attachment;
+    quint64 number = 0;
+    // The login of the last connect, kept in memory for a reconnection only.
+    LoginRequest login;
 };
 
 namespace {
 
 const QString kCancelledLogin = QStringLiteral("Conexión cancelada por el usuario");
+
+quint64 nextAttachmentNumber()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 QString paramName(const QString &line) { return line.section(QLatin1Char('='), 0, 0).trimmed(); }
 
@@ -62,7 +73,17 @@ void Connection::connect()
             throw DatabaseError(kCancelledLogin);
         setParam(QStringLiteral("user_name"), login.userName);
     }
+    attach(login);
+}
 
+void Connection::reconnect()
+{
+    abandon();
+    attach(handle_->login);
+}
+
+void Connection::attach(const LoginRequest &login)
+{
     if (isLocalDatabase(databaseName)) {
         if (const QString problem = localEngineProblem(); !problem.isEmpty())
             throw LocalEngineError(problem);
@@ -91,13 +112,25 @@ void Connection::connect()
                                         dpb->getBuffer(status));
     });
     handle_->attachment.reset(attachment);
+    handle_->number = nextAttachmentNumber();
+    handle_->login = login;
 }
+
+void Connection::abandon()
+{
+    handle_->attachment.reset();
+    handle_->number = 0;
+}
+
+quint64 Connection::attachmentNumber() const { return handle_->number; }
 
 void Connection::disconnect()
 {
     if (!handle_->attachment)
         return;
     fb::Ref<IAttachment> attachment(handle_->attachment.release());
+    handle_->number = 0;
+    handle_->login = {};
     fb::call([&](ThrowStatusWrapper *status) { attachment->detach(status); });
     // A successful detach has released the interface; after a failure (a
     // server that went away) the Ref releases it.

@@ -48,6 +48,18 @@ public:
     void disconnect();
     bool connected() const;
 
+    // After the connection was lost (ConnectionLostError): lets the dead
+    // attachment go without waiting for the server, and attaches again with
+    // the login of the last connect, without asking for it. Statements
+    // prepared on the old attachment prepare themselves again when run;
+    // transactions must be started again.
+    void reconnect();
+    // Lets the attachment go without telling the server (it is gone).
+    void abandon();
+    // Which attachment statements were prepared on: a number of its own for
+    // every attachment this process makes; 0 while not connected.
+    quint64 attachmentNumber() const;
+
     // The value of a "name=value" parameter, or empty text.
     QString param(const QString &name) const;
     void setParam(const QString &name, const QString &value);
@@ -55,6 +67,8 @@ public:
     Firebird::IAttachment *attachment() const;
 
 private:
+    void attach(const LoginRequest &login);
+
     struct Handle;
     std::unique_ptr<Handle> handle_;
     LoginPrompt prompt_;

@@ -37,10 +37,41 @@ public:
     // embedded engine or a server (isc_already_opened).
     bool isDatabaseInUse() const { return hasCode(kAlreadyOpened); }
 
+    // The connection is gone: the network failed, the server went away or
+    // ended this attachment (isc_network_error, isc_net_read_err,
+    // isc_net_write_err, isc_conn_lost, isc_att_shutdown, isc_shutdown).
+    bool isConnectionLost() const
+    {
+        for (long code : {335544721L, 335544726L, 335544727L, 335544648L, 335544856L, 335544528L}) {
+            if (hasCode(code))
+                return true;
+        }
+        return false;
+    }
+
 private:
     static constexpr long kUpdateConflict = 335544451;
     static constexpr long kAlreadyOpened = 335545107;
     std::vector<long> codes_;
+};
+
+// A call failed because the connection to the database is gone: nothing more
+// can be read or written through it until it is made again
+// (Connection::reconnect). The message says so in Spanish; the client
+// library's own words follow as detail.
+class ConnectionLostError : public DatabaseError {
+public:
+    ConnectionLostError(const QString &detail, std::vector<long> codes)
+        : DatabaseError(QStringLiteral("Se ha perdido la conexión con el servidor de la base de datos.\n\r") + detail,
+                        std::move(codes)),
+          detail_(detail)
+    {
+    }
+    // The client library's text.
+    const QString &detail() const { return detail_; }
+
+private:
+    QString detail_;
 };
 
 // This process's engine cannot open local database files (its lock folder

@@ -94,7 +94,10 @@ auto db::fb::call(Status &status, F &&f) -> decltype(f(std::declval<Firebird::Th
     try {
         return f(&status);
     } catch (const Firebird::FbException &e) {
-        throw DatabaseError(statusText(e.getStatus()), statusCodes(e.getStatus()));
+        DatabaseError error(statusText(e.getStatus()), statusCodes(e.getStatus()));
+        if (error.isConnectionLost())
+            throw ConnectionLostError(error.message(), error.codes());
+        throw error;
     }
 }
 

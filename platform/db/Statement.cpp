@@ -267,6 +267,7 @@ struct Statement::State {
     Message output;
     std::vector<ColumnInfo> columns;
     fb::Ref<IResultSet> cursor;
+    quint64 attachmentNumber = 0; // the attachment it was prepared on
     bool hasRow = false;
     fb::Status fetchStatus;
     mutable TimestampCache timestamps;
@@ -414,9 +415,12 @@ Statement::~Statement()
     } catch (const DatabaseError &) {
     }
     try {
-        if (d->statement)
+        // One of an attachment that is gone is only let go.
+        const bool stale = d->attachmentNumber != d->transaction.connection().attachmentNumber();
+        if (d->statement && !stale) {
             fb::call([&](ThrowStatusWrapper *status) { d->statement->free(status); });
-        d->statement.release(); // free released it
+            d->statement.release(); // free released it
+        }
     } catch (const DatabaseError &) {
     }
 }
@@ -448,6 +452,21 @@ void Statement::prepare(const QString &sql)
         d->describeColumns(status);
         d->statement = std::move(statement);
     });
+    d->attachmentNumber = d->transaction.connection().attachmentNumber();
+}
+
+void Statement::prepareAgainWhenStale()
+{
+    if (!d->statement || d->attachmentNumber == d->transaction.connection().attachmentNumber())
+        return;
+    // Prepared on an attachment that is gone (the connection was made
+    // again): its handles are let go unused, and the same text prepared on
+    // the new one, with the values set for its parameters.
+    d->cursor.reset();
+    d->statement.reset();
+    const std::vector<QVariant> values = d->values;
+    prepare(d->sql);
+    d->values = values;
 }
 
 bool Statement::prepared() const { return static_cast<bool>(d->statement); }
@@ -480,6 +499,7 @@ bool Statement::isSelect() const
 void Statement::execute()
 {
     d->requirePrepared();
+    prepareAgainWhenStale();
     close();
     d->hasRow = false; // a failed run leaves no stale output behind
     ITransaction *transaction = d->transaction.handle();
@@ -525,6 +545,10 @@ void Statement::close()
 {
     if (!d->cursor)
         return;
+    if (d->attachmentNumber != d->transaction.connection().attachmentNumber()) {
+        d->cursor.reset(); // of an attachment that is gone
+        return;
+    }
     fb::Ref<IResultSet> cursor(d->cursor.release());
     fb::call([&](ThrowStatusWrapper *status) { cursor->close(status); });
     cursor.release(); // close released it

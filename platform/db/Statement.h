@@ -71,6 +71,8 @@ public:
     QVariant unpack(const QByteArray &packed, int index) const;
 
 private:
+    void prepareAgainWhenStale();
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -44,6 +44,8 @@ void Transaction::start()
     handle_->transaction.reset(transaction);
 }
 
+void Transaction::abandon() { handle_->transaction.reset(); }
+
 bool Transaction::active() const { return static_cast<bool>(handle_->transaction); }
 
 void Transaction::commitRetaining()

@@ -32,6 +32,9 @@ public:
     // their positions.
     void commitRetaining();
     void commit();
+    // Lets the transaction go without telling the server, after its
+    // connection was lost: the server has rolled it back already.
+    void abandon();
 
     Connection &connection() const { return connection_; }
     Firebird::ITransaction *handle() const;

@@ -1,6 +1,7 @@
 #include "platform/ui/Guard.h"
 
 #include "platform/Error.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/ui/MessageBoxes.h"
 
 namespace ui {
@@ -12,6 +13,47 @@ QString errorText(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 
+namespace {
+
+ConnectionLostHandler &connectionLostHandler()
+{
+    static ConnectionLostHandler instance;
+    return instance;
+}
+
+} // namespace
+
+void setConnectionLostHandler(ConnectionLostHandler handler) { connectionLostHandler() = std::move(handler); }
+
+namespace {
+
+// Shows the box; nothing sensible is left to do if even the box fails.
+void showErrorSafely(const QString &text) noexcept
+{
+    try {
+        showErrorBox(text);
+    } catch (...) {
+    }
+}
+
+void tellConnectionLost(const db::ConnectionLostError &lost) noexcept
+{
+    if (!connectionLostHandler()) {
+        showErrorSafely(lost.message());
+        return;
+    }
+    try {
+        connectionLostHandler()(lost);
+    } catch (const platform::Abort &) {
+    } catch (const std::exception &error) {
+        showErrorSafely(errorText(error));
+    } catch (...) {
+        showErrorSafely(QStringLiteral("Error inesperado"));
+    }
+}
+
+} // namespace
+
 bool guard(const std::function<void()> &handler) noexcept
 {
     try {
@@ -19,18 +61,14 @@ bool guard(const std::function<void()> &handler) noexcept
         return true;
     } catch (const platform::Abort &) {
         return false;
+    } catch (const db::ConnectionLostError &lost) {
+        tellConnectionLost(lost);
+        return false;
     } catch (const std::exception &error) {
-        try {
-            showErrorBox(errorText(error));
-        } catch (...) {
-            // Nothing sensible is left to do if even the box fails.
-        }
+        showErrorSafely(errorText(error));
         return false;
     } catch (...) {
-        try {
-            showErrorBox(QStringLiteral("Error inesperado"));
-        } catch (...) {
-        }
+        showErrorSafely(QStringLiteral("Error inesperado"));
         return false;
     }
 }

@@ -3,6 +3,10 @@
 #include <QString>
 
 #include <exception>
+
+namespace db {
+class ConnectionLostError;
+}
 #include <functional>
 
 namespace ui {
@@ -14,5 +18,11 @@ bool guard(const std::function<void()> &handler) noexcept;
 
 // The text the error box shows for an exception.
 QString errorText(const std::exception &error);
+
+// Who settles a lost connection to the database that reaches the guard (the
+// program's main window: it offers to connect again or to end); without one,
+// the error box tells it like any other error.
+using ConnectionLostHandler = std::function<void(const db::ConnectionLostError &)>;
+void setConnectionLostHandler(ConnectionLostHandler handler);
 
 } // namespace ui

@@ -63,4 +63,16 @@ bool askYesNo(const QString &text, const QString &captionText)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool askWhichWay(const QString &text, const QString &goOn, const QString &stop)
+{
+    QMessageBox box(QMessageBox::Warning, caption(), lineBreaks(text), QMessageBox::NoButton, owner());
+    box.setObjectName(QStringLiteral("WhichWay"));
+    QPushButton *first = box.addButton(goOn, QMessageBox::AcceptRole);
+    QPushButton *second = box.addButton(stop, QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.setEscapeButton(second);
+    box.exec();
+    return box.clickedButton() == first;
+}
+
 } // namespace ui

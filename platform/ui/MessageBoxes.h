@@ -27,6 +27,10 @@ bool confirmDelete();
 // A Yes/No question with the system's own labels; true for Yes.
 bool askYesNo(const QString &text, const QString &caption);
 
+// A warning that offers two ways on: true for the first button (the
+// default), false for the second (also Escape and closing the box).
+bool askWhichWay(const QString &text, const QString &goOn, const QString &stop);
+
 // "\n\r" (line feed, carriage return) as one line break.
 QString lineBreaks(const QString &text);
 

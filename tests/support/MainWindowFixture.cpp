@@ -10,15 +10,26 @@
 
 namespace testing {
 
-MainWindowFixture::MainWindowFixture(TestDatabase::Contents contents) : database(contents)
+MainWindowFixture::MainWindowFixture(TestDatabase::Contents contents)
+    : MainWindowFixture(contents, QString(), QString())
+{
+}
+
+MainWindowFixture::MainWindowFixture(TestDatabase::Contents contents, const QString &server, const QString &password)
+    : database(contents)
 {
     ui::Application::useSpanish();
     window = std::make_unique<TFinstalacion>();
     window->setObjectName(QStringLiteral("Finstalacion"));
-    settings.Basededatos = database.path();
+    settings.Basededatos = server + database.path();
     settings.Usuario = QStringLiteral("SYSDBA");
     datos = std::make_unique<TDatos>(
-        settings, *window, [](db::LoginRequest &) { return true; }, QByteArray(32, '\x5a'));
+        settings, *window,
+        [password](db::LoginRequest &login) {
+            login.password = password;
+            return true;
+        },
+        QByteArray(32, '\x5a'));
     started = datos->DataModuleCreate();
     if (started) {
         window->bindData(*datos);

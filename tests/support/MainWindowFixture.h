@@ -15,6 +15,9 @@ namespace testing {
 // SYSDBA), shown and bound.
 struct MainWindowFixture {
     explicit MainWindowFixture(TestDatabase::Contents contents = TestDatabase::Contents::Demo);
+    // The same through a Firebird server: the database is server + its path
+    // ("127.0.0.1/3050:"), the login SYSDBA with that password.
+    MainWindowFixture(TestDatabase::Contents contents, const QString &server, const QString &password);
     ~MainWindowFixture();
 
     TestDatabase database;
