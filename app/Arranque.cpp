@@ -8,6 +8,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/LoginDialog.h"
 #include "platform/ui/OrderlyExit.h"
+#include "platform/ui/ServerWait.h"
 
 #include <QApplication>
 
@@ -35,6 +36,7 @@ int ejecutarVoltaneraIEE()
     Finstalacion.show();
     Finstalacion.focusExpediente();
     ui::showBusyPointerWhileWaiting();
+    ui::waitForTheServerWithoutFreezing();
     // A signal or the desktop session's end closes the main window as the
     // user closes it, and the run ends below as always.
     ui::OrderlyExit orderlyExit(Finstalacion);

@@ -2,17 +2,24 @@
 // it: the line cut (through a relay the test breaks, as a failed network or a
 // restarted server would) or the attachment ended by the server. The user is
 // told in Spanish and chooses: connect again and find the unsaved typing
-// back, to save it, or end through the ordinary close.
+// back, to save it, or end through the ordinary close. A server that stops
+// answering (the relay holds the bytes) leaves the windows painting, and
+// after a while the user may go on waiting or disconnect.
+#include "platform/db/CallThread.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/ServerWait.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestOutput.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,9 +40,6 @@ struct Office {
     QString server = QStringLiteral("127.0.0.1/%1:").arg(relay.ready().value(QStringLiteral("port")).toInt());
     MainWindowFixture f{testing::TestDatabase::Contents::Demo, server,
                         testing::DatosFixture::serverPassword()};
-    Session watcher{QStringLiteral("localhost:") + f.database.path(), QStringLiteral("SYSDBA"),
-                    testing::DatosFixture::serverPassword()};
-
     ui::DBEdit *remarks() const { return f.control<ui::DBEdit>(QStringLiteral("DBEdit17")); }
     QToolButton *postButton() const { return f.window->DBNavigator1->button(ui::DBNavigator::Button::Post); }
 
@@ -46,10 +50,13 @@ struct Office {
         QTest::keyClicks(remarks(), text);
     }
 
+    // Read through a session of its own: disconnecting from a server that
+    // does not answer ends every connection of the process.
     QString storedNote()
     {
-        watcher.transaction->commitRetaining(); // sees what was committed since
-        return db::selectValue(*watcher.transaction,
+        Session reader{QStringLiteral("localhost:") + f.database.path(), QStringLiteral("SYSDBA"),
+                       testing::DatosFixture::serverPassword()};
+        return db::selectValue(*reader.transaction,
                                QStringLiteral("select SOLICITANTE_NOTA from INSTALACION where ID = 4"))
             .toString();
     }
@@ -62,6 +69,8 @@ struct Office {
             return;
         }
         // The server ends the program's attachment, as an administrator does.
+        Session watcher{QStringLiteral("localhost:") + f.database.path(), QStringLiteral("SYSDBA"),
+                        testing::DatosFixture::serverPassword()};
         db::executeSql(*watcher.transaction,
                        QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                                       "and MON$REMOTE_PID = %1")
@@ -189,5 +198,108 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainReconnectionTest)
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+class MainServerWaitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (testing::DatosFixture::serverPassword().isEmpty())
+            QSKIP("no Firebird server for the tests (scripts/test starts one)");
+        ui::waitForTheServerWithoutFreezing(kPatienceMs);
+    }
+
+    void cleanupTestCase() { db::setSlowCallWait({}); }
+
+    void aServerThatStopsAnsweringMayBeWaitedForOrLeft_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("keep waiting") << QStringLiteral("Seguir esperando");
+        QTest::newRow("disconnect") << QStringLiteral("Desconectar");
+    }
+
+    void aServerThatStopsAnsweringMayBeWaitedForOrLeft()
+    {
+        QFETCH(QString, choice);
+        Office o;
+        QVERIFY(o.f.started);
+        o.type(kTyped);
+        QCOMPARE(o.relay.ask("stall", 5000), QByteArray("ok"));
+
+        // The window is asked to repaint while the post waits.
+        PaintCounter paints(o.f.window.get());
+        int paintsWhileWaiting = -1;
+        QTimer repaint;
+        QObject::connect(&repaint, &QTimer::timeout, o.f.window.get(), [&] { o.f.window->update(); });
+        repaint.start(100);
+
+        QElapsedTimer waited;
+        ModalAnswerer answer;
+        answer.then([&](QWidget *box) {
+            paintsWhileWaiting = paints.count;
+            testing::saveScreenshot(box, QStringLiteral("server-not-answering"));
+            if (choice == QLatin1String("Seguir esperando"))
+                QCOMPARE(o.relay.ask("resume", 5000), QByteArray("ok"));
+            ModalAnswerer::pressButton(box, choice);
+        });
+        if (choice == QLatin1String("Desconectar")) {
+            answer.then([&](QWidget *box) {
+                QCOMPARE(o.relay.ask("resume", 5000), QByteArray("ok"));
+                ModalAnswerer::pressButton(box, QStringLiteral("Volver a conectar"));
+            });
+        }
+        waited.start();
+        QTest::mouseClick(o.postButton(), Qt::LeftButton);
+        repaint.stop();
+
+        QVERIFY(waited.elapsed() >= kPatienceMs);
+        QVERIFY2(paintsWhileWaiting > 0, "the main window painted while the post waited");
+        const ModalAnswerer::Seen &question = answer.seen().constFirst();
+        QCOMPARE(question.text, QStringLiteral("El servidor no responde…"));
+        QCOMPARE(question.buttons, (QStringList{QStringLiteral("Seguir esperando"), QStringLiteral("Desconectar")}));
+        if (choice == QLatin1String("Seguir esperando")) {
+            QCOMPARE(answer.seen().size(), 1);
+        } else {
+            QCOMPARE(answer.seen().size(), 2);
+            QVERIFY2(answer.seen().at(1).text.startsWith(o.lostText()), qPrintable(answer.seen().at(1).text));
+            QCOMPARE(o.remarks()->text().trimmed(), kTyped);
+            QTest::mouseClick(o.postButton(), Qt::LeftButton);
+        }
+        QCOMPARE(o.storedNote(), kTyped);
+        QVERIFY(!db::callInFlight());
+    }
+
+private:
+    static constexpr int kPatienceMs = 1500;
+};
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    int failures = 0;
+    {
+        MainReconnectionTest reconnection;
+        failures += QTest::qExec(&reconnection, argc, argv);
+    }
+    {
+        MainServerWaitTest serverWait;
+        failures += QTest::qExec(&serverWait, argc, argv);
+    }
+    return failures;
+}
 #include "tst_main_reconnection.moc"

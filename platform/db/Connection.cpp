@@ -4,7 +4,10 @@
 #include "platform/db/FirebirdClient.h"
 #include "platform/db/LockFolder.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace db {
 
@@ -21,6 +24,10 @@ namespace {
 
 const QString kCancelledLogin = QStringLiteral("Conexión cancelada por el usuario");
 
+// Every connection of the process, for cancelOperations.
+std::mutex registryMutex;
+std::vector<Connection *> registry;
+
 quint64 nextAttachmentNumber()
 {
     static std::atomic<quint64> last{0};
@@ -31,10 +38,18 @@ QString paramName(const QString &line) { return line.section(QLatin1Char('='), 0
 
 } // namespace
 
-Connection::Connection() : handle_(std::make_unique<Handle>()) {}
+Connection::Connection() : handle_(std::make_unique<Handle>())
+{
+    std::lock_guard lock(registryMutex);
+    registry.push_back(this);
+}
 
 Connection::~Connection()
 {
+    {
+        std::lock_guard lock(registryMutex);
+        registry.erase(std::find(registry.begin(), registry.end(), this));
+    }
     try {
         disconnect();
     } catch (const DatabaseError &) {
@@ -144,6 +159,22 @@ IAttachment *Connection::attachment() const
     if (!handle_->attachment)
         throw DatabaseError(QStringLiteral("La base de datos no está conectada"));
     return handle_->attachment.get();
+}
+
+void cancelOperations()
+{
+    std::lock_guard lock(registryMutex);
+    for (Connection *connection : registry) {
+        if (!connection->connected())
+            continue;
+        // Not through fb::call: this runs beside a call that waits.
+        fb::Status status;
+        try {
+            connection->attachment()->cancelOperation(&status, fb_cancel_abort);
+        } catch (const Firebird::FbException &) {
+            // Nothing running there, or already gone.
+        }
+    }
 }
 
 } // namespace db

@@ -74,4 +74,9 @@ private:
     LoginPrompt prompt_;
 };
 
+// Ends the operations running on every connection at once, from any thread:
+// the client drops their network connections (fb_cancel_abort), so the call
+// that waits fails as a lost connection.
+void cancelOperations();
+
 } // namespace db

@@ -85,14 +85,37 @@ private:
 
 } // namespace db::fb
 
+#include "platform/db/CallThread.h"
 #include "platform/db/DatabaseError.h"
+
+#include <optional>
+#include <type_traits>
 
 template <typename F>
 auto db::fb::call(Status &status, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()))
 {
+    using Result = decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()));
     status.clear();
     try {
-        return f(&status);
+        if (!detail::runsOffThread())
+            return f(&status);
+        // On the calls' thread (CallThread.h), without an allocation per call.
+        struct Call {
+            F &f;
+            Status &status;
+            std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+        } call{f, status};
+        detail::runOffThread(
+            [](void *context) {
+                auto &c = *static_cast<Call *>(context);
+                if constexpr (std::is_void_v<Result>)
+                    c.f(&c.status);
+                else
+                    c.result.emplace(c.f(&c.status));
+            },
+            &call);
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*call.result);
     } catch (const Firebird::FbException &e) {
         DatabaseError error(statusText(e.getStatus()), statusCodes(e.getStatus()));
         if (error.isConnectionLost())

@@ -1,5 +1,6 @@
 #include "platform/ui/DataSetModel.h"
 
+#include "platform/db/CallThread.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/EditableDataSet.h"
@@ -187,7 +188,9 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 bool DataSetModel::canFetchMore(const QModelIndex &parent) const
 {
     const db::DataSet *set = dataSet();
-    return !parent.isValid() && set && set->active() && !set->allFetched();
+    // Not while a call of the data layer waits for the server: the view
+    // paints what it holds and asks again later.
+    return !parent.isValid() && set && set->active() && !set->allFetched() && !db::callInFlight();
 }
 
 void DataSetModel::fetchMore(const QModelIndex &parent)

@@ -1,5 +1,7 @@
 #include "platform/ui/OrderlyExit.h"
 
+#include "platform/db/CallThread.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -95,6 +97,12 @@ void OrderlyExit::closeNext()
 {
     if (stopped_ || !mainWindow_)
         return;
+    // A handler waiting for the database server finishes first, as a
+    // modal window does (the user may give up waiting).
+    if (db::callInFlight()) {
+        QTimer::singleShot(100, this, &OrderlyExit::closeNext);
+        return;
+    }
     // A modal window runs its own event loop inside the main window's
     // handler that opened it: it closes first, as the user would close it,
     // and the handler finishes before the main window closes.
