@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -19,6 +20,10 @@ QRectF unitsRect(double x, double y, double width, double height)
 {
     return {x * kUnitsPerMm, y * kUnitsPerMm, width * kUnitsPerMm, height * kUnitsPerMm};
 }
+
+// What a measure may exceed a box by and still fit it: rounding, not text.
+constexpr double kSlackMm = 0.01;
+constexpr double kSlackUnits = kSlackMm * kUnitsPerMm;
 
 bool isTextual(ItemKind kind)
 {
@@ -70,9 +75,19 @@ struct ReportRun::Pass {
 };
 
 struct ReportRun::Rendered {
-    std::vector<QString> texts;   // per item; empty for items without text
-    std::vector<double> heights;  // per item, mm, grown where the item grows
+    std::vector<QString> texts;        // per item; empty for items without text
+    std::vector<const QFont *> fonts;  // per text item: the size it fits at
+    std::vector<int> flags;            // per text item: how it is laid out in its box
+    std::vector<double> tops, heights; // per item, mm from the band's top, as grown and pushed down
     double height = 0;
+};
+
+struct ReportRun::Fitted {
+    QString text;      // as drawn: the item's own, or its lines as cut to fit
+    const QFont *font; // its size, shrunk where it had to
+    double height;     // mm the text takes
+    bool wrap;         // drawn wrapping at the item's width; otherwise its lines are given
+    bool clip;         // not even one line fits the height: cut at the box
 };
 
 ReportRun::ReportRun(const Report &report, const FindConnection &find, Variables variables)
@@ -145,15 +160,19 @@ int ReportRun::run(PageSink &sink, int pageCount)
     startPage(pass);
     if (report_.title)
         place(pass, *report_.title, QString());
-    for (const DetailBand &detail : report_.details)
-        placeDetail(pass, detail);
+    for (std::size_t i = 0; i < report_.details.size(); ++i) {
+        // The summary never stands alone on a page: the last rows go with it.
+        const bool last = i + 1 == report_.details.size();
+        placeDetail(pass, report_.details[i],
+                    last && report_.summary ? render(pass, *report_.summary, QString()).height : 0);
+    }
     if (report_.summary)
         place(pass, *report_.summary, QString());
     finishPage(pass);
     return pass.page;
 }
 
-void ReportRun::placeDetail(Pass &pass, const DetailBand &detail) const
+void ReportRun::placeDetail(Pass &pass, const DetailBand &detail, double trailing) const
 {
     ConnectionWalk &walk = *walks_.at(detail.connection);
     int &row = rows_[detail.connection];
@@ -165,8 +184,11 @@ void ReportRun::placeDetail(Pass &pass, const DetailBand &detail) const
         place(pass, *detail.header, detail.connection, render(pass, detail.row, detail.connection).height);
     }
     pass.continuing.push_back(&detail);
+    const double footer = detail.footer ? render(pass, *detail.footer, detail.connection).height : 0;
     for (; walk.hasRow(row); ++row) {
-        place(pass, detail.row, detail.connection);
+        // The last row keeps what follows the rows with it.
+        const bool keepsTheEnd = detail.subDetails.empty() && !walk.hasRow(row + 1);
+        place(pass, detail.row, detail.connection, keepsTheEnd ? footer + trailing : 0);
         for (const DetailBand &sub : detail.subDetails)
             placeDetail(pass, sub);
     }
@@ -236,23 +258,80 @@ void ReportRun::finishPage(Pass &pass) const
 ReportRun::Rendered ReportRun::render(const Pass &pass, const Band &band, const QString &connection) const
 {
     Rendered rendered;
+    const std::size_t count = band.items.size();
     rendered.height = band.height;
-    rendered.texts.resize(band.items.size());
-    rendered.heights.resize(band.items.size());
+    rendered.texts.resize(count);
+    rendered.fonts.resize(count, nullptr);
+    rendered.flags.resize(count, 0);
+    rendered.tops.resize(count);
+    rendered.heights.resize(count);
     // Laying out only, the texts that do not grow are not needed.
     const bool drawing = pass.sink.painter() != nullptr;
-    for (std::size_t i = 0; i < band.items.size(); ++i) {
+    bool grown = false;
+    for (std::size_t i = 0; i < count; ++i) {
         const Item &item = band.items[i];
+        rendered.tops[i] = item.y;
         rendered.heights[i] = item.height;
         if (!isTextual(item.kind) || (!drawing && !item.grow))
             continue;
-        rendered.texts[i] = itemText(pass, item, connection);
-        if (item.grow) {
-            rendered.heights[i] = std::max(item.height, measure(item, rendered.texts[i]));
-            rendered.height = std::max(rendered.height, item.y + rendered.heights[i]);
+        const QString text = itemText(pass, item, connection);
+        if (text.isEmpty())
+            continue;
+        const Fitted fitted = fit(item, text);
+        rendered.texts[i] = fitted.text;
+        rendered.fonts[i] = fitted.font;
+        rendered.flags[i] = static_cast<int>(item.alignment) | (fitted.wrap ? Qt::TextWordWrap : 0)
+            | (fitted.clip ? 0 : Qt::TextDontClip);
+        if (item.grow && fitted.height > item.height + kSlackMm) {
+            rendered.heights[i] = fitted.height;
+            grown = true;
         }
     }
+    if (grown)
+        pushDown(band, rendered);
     return rendered;
+}
+
+// A grown item moves down what lies wholly below it by as much as it grew,
+// and stretches what spans it (its frame, a column's rule); items beside it
+// stay. Shifts add up down the band.
+void ReportRun::pushDown(const Band &band, Rendered &rendered) const
+{
+    struct Growth {
+        double bottom; // where the item ended, as the band was drawn
+        double shift;  // how far what lies below it moves
+    };
+    std::vector<Growth> growths;
+    const auto shiftAt = [&growths](double y) {
+        double shift = 0;
+        for (const Growth &growth : growths) {
+            if (growth.bottom <= y + kSlackMm)
+                shift = std::max(shift, growth.shift);
+        }
+        return shift;
+    };
+    std::vector<std::size_t> grown;
+    for (std::size_t i = 0; i < band.items.size(); ++i) {
+        if (rendered.heights[i] > band.items[i].height)
+            grown.push_back(i);
+    }
+    // From the top: an item's own shift comes from those above it.
+    std::sort(grown.begin(), grown.end(), [&band](std::size_t a, std::size_t b) { return band.items[a].y < band.items[b].y; });
+    for (const std::size_t i : grown) {
+        const Item &item = band.items[i];
+        growths.push_back({item.y + item.height, shiftAt(item.y) + rendered.heights[i] - item.height});
+    }
+    for (std::size_t i = 0; i < band.items.size(); ++i) {
+        const Item &item = band.items[i];
+        const double top = item.y + shiftAt(item.y);
+        if (rendered.heights[i] <= item.height) {
+            const double bottom = item.y + item.height;
+            rendered.heights[i] = bottom + shiftAt(bottom) - top;
+        }
+        rendered.tops[i] = top;
+        rendered.height = std::max(rendered.height, top + rendered.heights[i]);
+    }
+    rendered.height = std::max(rendered.height, band.height + shiftAt(band.height));
 }
 
 QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &connection) const
@@ -268,7 +347,8 @@ QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &c
             found = resolved_.emplace(&item, Resolved{walk, &walk->field(item.field), &rows_.at(name)}).first;
         }
         const Resolved &field = found->second;
-        return field.walk->text(*field.field, *field.row, item.format);
+        // Fixed-length columns and edit masks pad values with blanks.
+        return field.walk->text(*field.field, *field.row, item.format).trimmed();
     }
     case ItemKind::PageNumber: {
         QString text = item.text;
@@ -293,39 +373,114 @@ QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &c
     }
 }
 
-int ReportRun::textFlags(const Item &item) const
+// The text at the item's size when it fits the box (across, and down
+// unless the item grows); else at a smaller size, down to the item's floor;
+// else cut there. Measured with the metrics the drawing uses, in layout
+// units.
+ReportRun::Fitted ReportRun::fit(const Item &item, const QString &text) const
 {
-    return static_cast<int>(item.alignment) | (item.wrap ? Qt::TextWordWrap : 0);
+    const double width = item.width * kUnitsPerMm + kSlackUnits;
+    const double height = item.height * kUnitsPerMm + kSlackUnits;
+    const int flags = static_cast<int>(item.alignment) | (item.wrap ? Qt::TextWordWrap : 0);
+    const double floor = item.minSize > 0 ? std::min(item.minSize, item.font.size) : item.font.size;
+    for (double size = item.font.size;; size -= 0.5) {
+        const QFont &font = fontOf(item, size);
+        const QFontMetricsF metrics(font);
+        QSizeF needed;
+        if (!item.wrap && !text.contains(QLatin1Char('\n')))
+            needed = QSizeF(metrics.horizontalAdvance(text), metrics.height());
+        else
+            needed = metrics.boundingRect(QRectF(0, 0, item.width * kUnitsPerMm, 1e7), flags, text).size();
+        if (needed.width() <= width && (item.grow || needed.height() <= height))
+            return {text, &font, needed.height() / kUnitsPerMm, item.wrap, false};
+        if (size - 0.5 < floor - 1e-9)
+            return cut(item, font, text);
+    }
 }
 
-// The height, in mm, the text takes at the item's width: the same metrics
-// the drawing uses, in layout units.
-double ReportRun::measure(const Item &item, const QString &text) const
+// The text broken into the lines the box holds: at the width, inside a word
+// longer than the width; the last line kept ends with "…" when some of the
+// text is left out, and a line that does not wrap is cut with "…" at the
+// width. Only a box lower than one line clips what it holds.
+ReportRun::Fitted ReportRun::cut(const Item &item, const QFont &font, const QString &text) const
 {
-    if (text.isEmpty())
-        return item.height;
-    const QFontMetricsF metrics(fontOf(item));
-    const QRectF bounds = metrics.boundingRect(unitsRect(0, 0, item.width, 1e5), textFlags(item), text);
-    return bounds.height() / kUnitsPerMm;
+    const QFontMetricsF metrics(font);
+    const double width = item.width * kUnitsPerMm;
+    QStringList lines;
+    std::vector<qsizetype> starts; // of each line in the text
+    qsizetype offset = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        if (!item.wrap || paragraph.isEmpty()) {
+            lines.append(paragraph);
+            starts.push_back(offset);
+        } else {
+            QTextLayout layout(paragraph, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+                starts.push_back(offset + line.textStart());
+            }
+            layout.endLayout();
+        }
+        offset += paragraph.size() + 1;
+    }
+    qsizetype keep = lines.size();
+    if (!item.grow) {
+        const auto fitting = static_cast<qsizetype>((item.height * kUnitsPerMm + kSlackUnits + metrics.leading())
+                                                    / metrics.lineSpacing());
+        keep = std::clamp<qsizetype>(fitting, 1, lines.size());
+    }
+    if (keep < lines.size()) {
+        lines.resize(keep);
+        lines.back() = text.mid(starts[keep - 1]).simplified() + QChar(0x2026);
+    }
+    for (QString &line : lines) {
+        if (metrics.horizontalAdvance(line) > width)
+            line = metrics.elidedText(line, Qt::ElideRight, width);
+    }
+    const QString joined = lines.join(QLatin1Char('\n'));
+    const double height = metrics.boundingRect(QRectF(0, 0, width, 1e7), static_cast<int>(item.alignment), joined).height()
+        / kUnitsPerMm;
+    return {joined, &font, height, false, !item.grow && height > item.height + kSlackMm};
 }
 
-const QFont &ReportRun::fontOf(const Item &item) const
+const QFont &ReportRun::fontOf(const Item &item, double size) const
 {
-    auto found = fonts_.find(&item);
-    if (found != fonts_.end())
-        return found->second;
+    const bool own = size <= 0 || size == item.font.size;
+    if (own) {
+        const auto found = fonts_.find(&item);
+        if (found != fonts_.end())
+            return found->second;
+    } else {
+        const auto found = shrunkFonts_.find({&item, qRound(size * 2)});
+        if (found != shrunkFonts_.end())
+            return found->second;
+    }
     QFont font(item.font.family);
     // Pixels in layout units: the same size on every device.
-    font.setPixelSize(std::max(1, qRound(item.font.size * kLayoutDpi / 72.0)));
+    font.setPixelSize(std::max(1, qRound((own ? item.font.size : size) * kLayoutDpi / 72.0)));
     font.setBold(item.font.bold);
     font.setItalic(item.font.italic);
     font.setUnderline(item.font.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
-    return fonts_.emplace(&item, font).first->second;
+    if (own)
+        return fonts_.emplace(&item, font).first->second;
+    return shrunkFonts_.emplace(std::make_pair(&item, qRound(size * 2)), font).first->second;
 }
 
 void ReportRun::draw(Pass &pass, const Band &band, const Rendered &rendered, double top) const
 {
+    if (observer_) {
+        const double left = report_.page.margins.left();
+        for (std::size_t i = 0; i < band.items.size(); ++i) {
+            const Item &item = band.items[i];
+            observer_(pass.page, item, QRectF(left + item.x, top + rendered.tops[i], item.width, rendered.heights[i]));
+        }
+    }
     QPainter *painter = pass.sink.painter();
     if (!painter)
         return;
@@ -340,7 +495,7 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
     const double left = report_.page.margins.left();
     for (std::size_t i = 0; i < band.items.size(); ++i) {
         const Item &item = band.items[i];
-        const QRectF rect = unitsRect(left + item.x, top + item.y, item.width, rendered.heights[i]);
+        const QRectF rect = unitsRect(left + item.x, top + rendered.tops[i], item.width, rendered.heights[i]);
         switch (item.kind) {
         case ItemKind::Text:
         case ItemKind::Field:
@@ -351,18 +506,16 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
             const QString &text = rendered.texts[i];
             if (text.isEmpty())
                 break;
-            const QFont &font = fontOf(item);
-            if (painterFont_ != &font) {
-                painter->setFont(font);
-                painterFont_ = &font;
+            const QFont *font = rendered.fonts[i];
+            if (painterFont_ != font) {
+                painter->setFont(*font);
+                painterFont_ = font;
             }
             if (painterColor_ != item.color) {
                 painter->setPen(item.color);
                 painterColor_ = item.color;
             }
-            // Only wrapped text that does not grow is cut at the item's foot.
-            const bool clip = item.wrap && !item.grow;
-            painter->drawText(rect, textFlags(item) | (clip ? 0 : Qt::TextDontClip), text);
+            painter->drawText(rect, rendered.flags[i], text);
             break;
         }
         case ItemKind::Line:
