@@ -24,6 +24,9 @@ QRectF unitsRect(double x, double y, double width, double height)
 // What a measure may exceed a box by and still fit it: rounding, not text.
 constexpr double kSlackMm = 0.01;
 constexpr double kSlackUnits = kSlackMm * kUnitsPerMm;
+// How much wider than the sum of its characters' advances a shaped line may
+// be (kerning rarely widens one): within this, a line is measured exactly.
+constexpr double kKerningSlack = 1.03;
 
 bool isTextual(ItemKind kind)
 {
@@ -383,13 +386,18 @@ ReportRun::Fitted ReportRun::fit(const Item &item, const QString &text) const
     const double height = item.height * kUnitsPerMm + kSlackUnits;
     const int flags = static_cast<int>(item.alignment) | (item.wrap ? Qt::TextWordWrap : 0);
     const double floor = item.minSize > 0 ? std::min(item.minSize, item.font.size) : item.font.size;
+    const bool oneParagraph = !text.contains(QLatin1Char('\n'));
     for (double size = item.font.size;; size -= 0.5) {
         const QFont &font = fontOf(item, size);
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF &metrics = metricsOf(font);
+        // Most texts are one line that fits: no line breaking to measure.
         QSizeF needed;
-        if (!item.wrap && !text.contains(QLatin1Char('\n')))
-            needed = QSizeF(metrics.horizontalAdvance(text), metrics.height());
-        else
+        if (oneParagraph) {
+            const double quick = advancesOf(font, text);
+            needed = QSizeF(quick >= 0 && quick * kKerningSlack <= width ? quick : metrics.horizontalAdvance(text),
+                            metrics.height());
+        }
+        if (!oneParagraph || (item.wrap && needed.width() > width))
             needed = metrics.boundingRect(QRectF(0, 0, item.width * kUnitsPerMm, 1e7), flags, text).size();
         if (needed.width() <= width && (item.grow || needed.height() <= height))
             return {text, &font, needed.height() / kUnitsPerMm, item.wrap, false};
@@ -398,13 +406,42 @@ ReportRun::Fitted ReportRun::fit(const Item &item, const QString &text) const
     }
 }
 
+// The sum of the characters' own advances: what a line takes before kerning
+// narrows it, without shaping it (shaping every field twice, to measure and
+// to draw, would slow long listings down by a third). -1 when a character
+// is outside the table kept.
+double ReportRun::advancesOf(const QFont &font, const QString &text) const
+{
+    std::vector<double> &advances = advances_[&font];
+    if (advances.empty())
+        advances.assign(256, -1);
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= advances.size())
+            return -1;
+        double &advance = advances[c.unicode()];
+        if (advance < 0)
+            advance = metricsOf(font).horizontalAdvance(c);
+        width += advance;
+    }
+    return width;
+}
+
+const QFontMetricsF &ReportRun::metricsOf(const QFont &font) const
+{
+    auto found = metrics_.find(&font);
+    if (found == metrics_.end())
+        found = metrics_.emplace(&font, QFontMetricsF(font)).first;
+    return found->second;
+}
+
 // The text broken into the lines the box holds: at the width, inside a word
 // longer than the width; the last line kept ends with "…" when some of the
 // text is left out, and a line that does not wrap is cut with "…" at the
 // width. Only a box lower than one line clips what it holds.
 ReportRun::Fitted ReportRun::cut(const Item &item, const QFont &font, const QString &text) const
 {
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF &metrics = metricsOf(font);
     const double width = item.width * kUnitsPerMm;
     QStringList lines;
     std::vector<qsizetype> starts; // of each line in the text

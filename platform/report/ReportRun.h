@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -97,6 +99,8 @@ private:
     Fitted cut(const Item &item, const QFont &font, const QString &text) const;
     void pushDown(const Band &band, Rendered &rendered) const;
     const QFont &fontOf(const Item &item, double size = 0) const;
+    const QFontMetricsF &metricsOf(const QFont &font) const;
+    double advancesOf(const QFont &font, const QString &text) const;
 
     const Report &report_;
     std::map<QString, std::unique_ptr<ConnectionWalk>> walks_;
@@ -104,6 +108,8 @@ private:
     mutable std::unordered_map<const Item *, QFont> fonts_;
     // Fonts shrunk to fit, by item and size in half points.
     mutable std::map<std::pair<const Item *, int>, QFont> shrunkFonts_;
+    mutable std::unordered_map<const QFont *, QFontMetricsF> metrics_;
+    mutable std::unordered_map<const QFont *, std::vector<double>> advances_; // by character, Latin-1
     mutable std::unordered_map<QString, QImage> images_;
     // Each field item's connection, field and row, resolved once.
     struct Resolved {

@@ -71,8 +71,8 @@ inline PdfWords pdfWords(const QString &path)
                                  QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()) * mm,
                                         QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()) * mm),
                                  text});
-        } else if (const auto match = page.match(line); match.hasMatch()) {
-            result.pages.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) * mm);
+        } else if (const auto size = page.match(line); size.hasMatch()) {
+            result.pages.append(QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble()) * mm);
         }
     }
     return result;
