@@ -159,10 +159,10 @@ int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QS
             painter.setFont(body);
             y = bodyTop;
         }
-        painter.drawText(rect(1, y + 0.5, 12, 4), Qt::AlignRight, line.id);
-        painter.drawText(rect(15, y + 0.5, 32, 4), Qt::AlignLeft, line.expediente);
-        painter.drawText(rect(48, y + 0.5, 18, 4), Qt::AlignHCenter, line.fecha);
-        painter.drawText(rect(67, y + 0.5, 8, 4), Qt::AlignHCenter, line.enviado);
+        painter.drawText(rect(1, y + 0.5, 12, 4.5), Qt::AlignRight, line.id);
+        painter.drawText(rect(15, y + 0.5, 32, 4.5), Qt::AlignLeft, line.expediente);
+        painter.drawText(rect(48, y + 0.5, 18, 4.5), Qt::AlignHCenter, line.fecha);
+        painter.drawText(rect(67, y + 0.5, 8, 4.5), Qt::AlignHCenter, line.enviado);
         painter.drawText(rect(77, y + 0.5, 102, height - 0.5), Qt::AlignLeft | Qt::TextWordWrap, line.localizacion);
         y += height;
     }

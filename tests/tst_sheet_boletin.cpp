@@ -278,7 +278,7 @@ private slots:
               value(u"select NOMBRE_PROVINCIA from SIGDAT_PROVINCIA p join INSTALACION i on i.LOCALIZA_CODIGO_PROVINCIA = p.CODIGO_PROVINCIA where i.ID = 1"_s),
               value(u"select NOMBRE from INSTALADOR where ID = 1"_s), value(u"select CARNET from INSTALADOR where ID = 1"_s),
               value(u"select NOMBRE from GESTORES where ID = 1"_s), u"BOLETÍN DE LA INSTALACIÓN DE ENLACE"_s,
-              QDate::currentDate().toString(u"dd/MM/yyyy"_s)})
+              u"Impreso el "_s + QDate::currentDate().toString(u"dd/MM/yyyy"_s)})
             QVERIFY2(text.contains(expected), qPrintable(expected));
 
         // Every cabinet: its columns, cells and circuit on one line.
