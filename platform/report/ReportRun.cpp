@@ -327,12 +327,13 @@ void ReportRun::pushDown(const Band &band, Rendered &rendered) const
     for (std::size_t i = 0; i < band.items.size(); ++i) {
         const Item &item = band.items[i];
         const double top = item.y + shiftAt(item.y);
-        if (rendered.heights[i] <= item.height) {
+        rendered.tops[i] = top;
+        if (rendered.heights[i] > item.height) {
+            rendered.height = std::max(rendered.height, top + rendered.heights[i]);
+        } else {
             const double bottom = item.y + item.height;
             rendered.heights[i] = bottom + shiftAt(bottom) - top;
         }
-        rendered.tops[i] = top;
-        rendered.height = std::max(rendered.height, top + rendered.heights[i]);
     }
     rendered.height = std::max(rendered.height, band.height + shiftAt(band.height));
 }

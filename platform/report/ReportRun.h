@@ -75,6 +75,7 @@ public:
     // corner, as grown.
     using Placement = std::function<void(int page, const Item &item, const QRectF &box)>;
     void setPlacementObserver(Placement observer) { observer_ = std::move(observer); }
+
     const Report &report() const { return report_; }
 
 private:
