@@ -175,6 +175,15 @@ class TestReportOutput : public QObject {
         project_->selectReport(u"informe DE prueba"_s, u"No se ha podido localizar el informe"_s);
     }
 
+    // A project of the test's own, written beside the test project.
+    void openProject(const QString &file, const QByteArray &contents, const QString &report)
+    {
+        project_->close();
+        project_->projectFile = testing::writeFile(dir_, file, contents);
+        project_->open();
+        project_->selectReport(report, u"No se ha podido localizar el informe"_s);
+    }
+
     // The system as the data module's e-mail mode sets it: straight to a file.
     void toFile(const QString &path)
     {
@@ -330,10 +339,7 @@ private slots:
     // summary took the last row along to its page.
     void textsKeepToTheirBoxes()
     {
-        project_->close();
-        project_->projectFile = testing::writeFile(dir_, u"Cajas.rav"_s, kBoxes);
-        project_->open();
-        project_->selectReport(u"Cajas"_s, u"No se ha podido localizar el informe"_s);
+        openProject(u"Cajas.rav"_s, kBoxes, u"Cajas"_s);
         const QString path = dir_.filePath(u"Cajas.pdf"_s);
         toFile(path);
         QVERIFY(project_->execute());
@@ -393,10 +399,7 @@ private slots:
     {
         QByteArray broken = kProject;
         broken.replace("name=\"NOMBRE_ENTIDAD_POBLACION\"", "name=\"NOMBRE_MUNICIPIO\"");
-        project_->close();
-        project_->projectFile = testing::writeFile(dir_, u"Roto.rav"_s, broken);
-        project_->open();
-        project_->selectReport(u"Prueba"_s, u"No se ha podido localizar el informe"_s);
+        openProject(u"Roto.rav"_s, broken, u"Prueba"_s);
         const QString path = dir_.filePath(u"Roto.pdf"_s);
         toFile(path);
         try {

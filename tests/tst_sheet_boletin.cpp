@@ -134,6 +134,17 @@ QMap<QString, QString> fillColumns(db::Transaction &transaction, const QString &
     return values;
 }
 
+// The values of a row ("a|b|c", empty ones left out) as words in their
+// order on one line of pdftotext's layout.
+QRegularExpression onOneLine(const QString &values)
+{
+    QStringList parts = values.split(u'|');
+    parts.removeAll(QString());
+    for (QString &part : parts)
+        part = QRegularExpression::escape(part);
+    return QRegularExpression(u"(^|\\s)"_s + parts.join(u"[ ]+"_s) + u"(\\s|$)"_s, QRegularExpression::MultilineOption);
+}
+
 int allRows(db::DataSet &dataSet)
 {
     while (dataSet.fetchMore(1000)) {
@@ -295,11 +306,7 @@ private slots:
                      "from INSTALACION_DERIVACIONES where INSTALACION = 1"_s);
         QCOMPARE(derivations.size(), 8);
         for (const QString &derivation : derivations) {
-            QStringList parts = derivation.split(u'|');
-            parts.removeAll(QString());
-            for (QString &part : parts)
-                part = QRegularExpression::escape(part);
-            QVERIFY2(text.contains(QRegularExpression(parts.join(u"\\s+"_s))), qPrintable(derivation));
+            QVERIFY2(text.contains(onOneLine(derivation)), qPrintable(derivation));
         }
 
         // A second run replaces the file.
@@ -406,15 +413,8 @@ private slots:
             reading, u"select coalesce(ESCALERA, '') || '|' || coalesce(PLANTA, '') || '|' || coalesce(PUERTA, '') || '|' "
                      "|| N_COLUMNA || '|' || N_CELDA from INSTALACION_DERIVACIONES where INSTALACION = 4"_s);
         QCOMPARE(derivations.size(), 45);
-        for (const QString &derivation : derivations) {
-            QStringList parts = derivation.split(u'|');
-            parts.removeAll(QString());
-            for (QString &part : parts)
-                part = QRegularExpression::escape(part);
-            QVERIFY2(all.contains(QRegularExpression(u"(^|\\s)"_s + parts.join(u"[ ]+"_s) + u"(\\s|$)"_s,
-                                                     QRegularExpression::MultilineOption)),
-                     qPrintable(derivation));
-        }
+        for (const QString &derivation : derivations)
+            QVERIFY2(all.contains(onOneLine(derivation)), qPrintable(derivation));
         // The table goes on under its own titles on the next page.
         int withTitles = 0;
         for (const QString &page : pages)

@@ -72,14 +72,15 @@ inline std::vector<PlacedItem> placedItems(report::ReportProject &project)
 inline QStringList layoutFaults(const PdfWords &pdf, const std::vector<PlacedItem> &placed, double slack = 0.1)
 {
     QStringList faults;
-    const auto where = [](const PdfWord &word) {
-        return QStringLiteral("«%1» (page %2, %3, %4 - %5, %6 mm)")
-            .arg(word.text)
-            .arg(word.page)
-            .arg(word.box.left(), 0, 'f', 1)
-            .arg(word.box.top(), 0, 'f', 1)
-            .arg(word.box.right(), 0, 'f', 1)
-            .arg(word.box.bottom(), 0, 'f', 1);
+    const auto span = [](const QRectF &box) {
+        return QStringLiteral("%1, %2 - %3, %4 mm")
+            .arg(box.left(), 0, 'f', 1)
+            .arg(box.top(), 0, 'f', 1)
+            .arg(box.right(), 0, 'f', 1)
+            .arg(box.bottom(), 0, 'f', 1);
+    };
+    const auto where = [&span](const PdfWord &word) {
+        return QStringLiteral("«%1» (page %2, %3)").arg(word.text).arg(word.page).arg(span(word.box));
     };
     const auto inner = [slack](const QRectF &box) { return box.adjusted(slack, slack, -slack, -slack); };
     const auto outer = [slack](const QRectF &box) { return box.adjusted(-slack, -slack, slack, slack); };
@@ -107,12 +108,7 @@ inline QStringList layoutFaults(const PdfWords &pdf, const std::vector<PlacedIte
                 if (item.box.contains(word.box.center())) {
                     owned = true;
                     inside = inside || outer(item.box).contains(word.box);
-                    owners += QStringLiteral(" «%1» %2, %3 - %4, %5")
-                                  .arg(item.name)
-                                  .arg(item.box.left(), 0, 'f', 1)
-                                  .arg(item.box.top(), 0, 'f', 1)
-                                  .arg(item.box.right(), 0, 'f', 1)
-                                  .arg(item.box.bottom(), 0, 'f', 1);
+                    owners += QStringLiteral(" «%1» %2").arg(item.name, span(item.box));
                 }
             } else if (item.kind == report::ItemKind::Box) {
                 // Inside the frame, clear of its border, or outside it.
@@ -120,11 +116,7 @@ inline QStringList layoutFaults(const PdfWords &pdf, const std::vector<PlacedIte
                 const QRectF within = item.box.adjusted(pen, pen, -pen, -pen);
                 const QRectF without = item.box.adjusted(-pen, -pen, pen, pen);
                 if (inner(word.box).intersects(without) && !outer(within).contains(word.box))
-                    faults << where(word) + QStringLiteral(" lies on the frame %1, %2 - %3, %4")
-                                                .arg(item.box.left(), 0, 'f', 1)
-                                                .arg(item.box.top(), 0, 'f', 1)
-                                                .arg(item.box.right(), 0, 'f', 1)
-                                                .arg(item.box.bottom(), 0, 'f', 1);
+                    faults << where(word) + QStringLiteral(" lies on the frame ") + span(item.box);
             } else if (item.kind == report::ItemKind::Line) {
                 const double pen = item.border / 2;
                 const QRectF rule = item.box.normalized().adjusted(-pen, -pen, pen, pen);
