@@ -78,10 +78,13 @@ struct ReportRun::Pass {
 };
 
 struct ReportRun::Rendered {
-    std::vector<QString> texts;        // per item; empty for items without text
-    std::vector<const QFont *> fonts;  // per text item: the size it fits at
-    std::vector<int> flags;            // per text item: how it is laid out in its box
-    std::vector<double> tops, heights; // per item, mm from the band's top, as grown and pushed down
+    struct Placed {
+        QString text;                // empty for items without text
+        const QFont *font = nullptr; // text items: the size the text fits at
+        int flags = 0;               // text items: how the text is laid out in its box
+        double top = 0, height = 0;  // mm from the band's top, as grown and pushed down
+    };
+    std::vector<Placed> items; // as the band's
     double height = 0;
 };
 
@@ -263,30 +266,27 @@ ReportRun::Rendered ReportRun::render(const Pass &pass, const Band &band, const 
     Rendered rendered;
     const std::size_t count = band.items.size();
     rendered.height = band.height;
-    rendered.texts.resize(count);
-    rendered.fonts.resize(count, nullptr);
-    rendered.flags.resize(count, 0);
-    rendered.tops.resize(count);
-    rendered.heights.resize(count);
+    rendered.items.resize(count);
     // Laying out only, the texts that do not grow are not needed.
     const bool drawing = pass.sink.painter() != nullptr;
     bool grown = false;
     for (std::size_t i = 0; i < count; ++i) {
         const Item &item = band.items[i];
-        rendered.tops[i] = item.y;
-        rendered.heights[i] = item.height;
+        Rendered::Placed &placed = rendered.items[i];
+        placed.top = item.y;
+        placed.height = item.height;
         if (!isTextual(item.kind) || (!drawing && !item.grow))
             continue;
         const QString text = itemText(pass, item, connection);
         if (text.isEmpty())
             continue;
         const Fitted fitted = fit(item, text);
-        rendered.texts[i] = fitted.text;
-        rendered.fonts[i] = fitted.font;
-        rendered.flags[i] = static_cast<int>(item.alignment) | (fitted.wrap ? Qt::TextWordWrap : 0)
+        placed.text = fitted.text;
+        placed.font = fitted.font;
+        placed.flags = static_cast<int>(item.alignment) | (fitted.wrap ? Qt::TextWordWrap : 0)
             | (fitted.clip ? 0 : Qt::TextDontClip);
         if (item.grow && fitted.height > item.height + kSlackMm) {
-            rendered.heights[i] = fitted.height;
+            placed.height = fitted.height;
             grown = true;
         }
     }
@@ -315,24 +315,24 @@ void ReportRun::pushDown(const Band &band, Rendered &rendered) const
     };
     std::vector<std::size_t> grown;
     for (std::size_t i = 0; i < band.items.size(); ++i) {
-        if (rendered.heights[i] > band.items[i].height)
+        if (rendered.items[i].height > band.items[i].height)
             grown.push_back(i);
     }
     // From the top: an item's own shift comes from those above it.
     std::sort(grown.begin(), grown.end(), [&band](std::size_t a, std::size_t b) { return band.items[a].y < band.items[b].y; });
     for (const std::size_t i : grown) {
         const Item &item = band.items[i];
-        growths.push_back({item.y + item.height, shiftAt(item.y) + rendered.heights[i] - item.height});
+        growths.push_back({item.y + item.height, shiftAt(item.y) + rendered.items[i].height - item.height});
     }
     for (std::size_t i = 0; i < band.items.size(); ++i) {
         const Item &item = band.items[i];
-        const double top = item.y + shiftAt(item.y);
-        rendered.tops[i] = top;
-        if (rendered.heights[i] > item.height) {
-            rendered.height = std::max(rendered.height, top + rendered.heights[i]);
+        Rendered::Placed &placed = rendered.items[i];
+        placed.top = item.y + shiftAt(item.y);
+        if (placed.height > item.height) {
+            rendered.height = std::max(rendered.height, placed.top + placed.height);
         } else {
             const double bottom = item.y + item.height;
-            rendered.heights[i] = bottom + shiftAt(bottom) - top;
+            placed.height = bottom + shiftAt(bottom) - placed.top;
         }
     }
     rendered.height = std::max(rendered.height, band.height + shiftAt(band.height));
@@ -516,7 +516,8 @@ void ReportRun::draw(Pass &pass, const Band &band, const Rendered &rendered, dou
         const double left = report_.page.margins.left();
         for (std::size_t i = 0; i < band.items.size(); ++i) {
             const Item &item = band.items[i];
-            observer_(pass.page, item, QRectF(left + item.x, top + rendered.tops[i], item.width, rendered.heights[i]));
+            const Rendered::Placed &placed = rendered.items[i];
+            observer_(pass.page, item, QRectF(left + item.x, top + placed.top, item.width, placed.height));
         }
     }
     QPainter *painter = pass.sink.painter();
@@ -533,7 +534,8 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
     const double left = report_.page.margins.left();
     for (std::size_t i = 0; i < band.items.size(); ++i) {
         const Item &item = band.items[i];
-        const QRectF rect = unitsRect(left + item.x, top + rendered.tops[i], item.width, rendered.heights[i]);
+        const Rendered::Placed &placed = rendered.items[i];
+        const QRectF rect = unitsRect(left + item.x, top + placed.top, item.width, placed.height);
         switch (item.kind) {
         case ItemKind::Text:
         case ItemKind::Field:
@@ -541,10 +543,10 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
         case ItemKind::Date:
         case ItemKind::Variable:
         case ItemKind::Count: {
-            const QString &text = rendered.texts[i];
+            const QString &text = placed.text;
             if (text.isEmpty())
                 break;
-            const QFont *font = rendered.fonts[i];
+            const QFont *font = placed.font;
             if (painterFont_ != font) {
                 painter->setFont(*font);
                 painterFont_ = font;
@@ -553,7 +555,7 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
                 painter->setPen(item.color);
                 painterColor_ = item.color;
             }
-            painter->drawText(rect, rendered.flags[i], text);
+            painter->drawText(rect, placed.flags, text);
             break;
         }
         case ItemKind::Line:
