@@ -151,16 +151,16 @@ int drawDirectly(const std::vector<Line> &lines, const QString &filter, const QS
             painter.drawLine(rect(0, 29, 180, 0).topLeft(), rect(0, 29, 180, 0).topRight());
             painter.fillRect(rect(0, 32, 180, 6), QColor(0xe0, 0xe0, 0xe0));
             painter.setFont(bold8);
-            painter.drawText(rect(1, 33, 13, 5), Qt::AlignRight, QStringLiteral("Ident."));
-            painter.drawText(rect(17, 33, 30, 5), Qt::AlignLeft, QStringLiteral("Nº Expdte"));
-            painter.drawText(rect(48, 33, 18, 5), Qt::AlignHCenter, QStringLiteral("Fecha"));
-            painter.drawText(rect(67, 33, 8, 5), Qt::AlignHCenter, QStringLiteral("Env."));
-            painter.drawText(rect(77, 33, 102, 5), Qt::AlignLeft, QStringLiteral("Localización de la instalación"));
+            painter.drawText(rect(0, 33, 13, 4.5), Qt::AlignRight, QStringLiteral("Ident."));
+            painter.drawText(rect(15, 33, 32, 4.5), Qt::AlignLeft, QStringLiteral("Nº Expdte"));
+            painter.drawText(rect(48, 33, 18, 4.5), Qt::AlignHCenter, QStringLiteral("Fecha"));
+            painter.drawText(rect(67, 33, 8, 4.5), Qt::AlignHCenter, QStringLiteral("Env."));
+            painter.drawText(rect(77, 33, 102, 4.5), Qt::AlignLeft, QStringLiteral("Localización de la instalación"));
             painter.setFont(body);
             y = bodyTop;
         }
-        painter.drawText(rect(1, y + 0.5, 13, 4.5), Qt::AlignRight, line.id);
-        painter.drawText(rect(17, y + 0.5, 30, 4.5), Qt::AlignLeft, line.expediente);
+        painter.drawText(rect(0, y + 0.5, 13, 4.5), Qt::AlignRight, line.id);
+        painter.drawText(rect(15, y + 0.5, 32, 4.5), Qt::AlignLeft, line.expediente);
         painter.drawText(rect(48, y + 0.5, 18, 4.5), Qt::AlignHCenter, line.fecha);
         painter.drawText(rect(67, y + 0.5, 8, 4.5), Qt::AlignHCenter, line.enviado);
         painter.drawText(rect(77, y + 0.5, 102, height - 0.5), Qt::AlignLeft | Qt::TextWordWrap, line.localizacion);

@@ -16,6 +16,7 @@
 #include "platform/report/StatusWindow.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/ReportLayoutCheck.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestOutput.h"
@@ -87,6 +88,36 @@ const QByteArray kProject = R"(<?xml version="1.0" encoding="UTF-8"?>
 </project>
 )";
 
+// Texts that do not fit their boxes: one that grows its frame and pushes
+// down what lies below it, one that shrinks, one cut with "…" on one line,
+// one cut after the lines its box holds, a padded value printed without
+// its blanks; and the rows of 120 codes ending exactly at the page's foot,
+// before the summary.
+const QByteArray kBoxes = R"(<?xml version="1.0" encoding="UTF-8"?>
+<project>
+  <report name="Cajas">
+    <page size="A4" left="15" top="15" right="15" bottom="15"/>
+    <detail connection="RVlargos" height="40">
+      <box x="0" y="0" width="80" height="13" thickness="0.3"/>
+      <field x="2" y="1" width="76" height="5" name="LARGO" wrap="true" grow="true"/>
+      <field x="2" y="7" width="76" height="5" name="RELLENO" align="right"/>
+      <field x="90" y="1" width="40" height="5" name="RELLENO" align="right"/>
+      <line x="0" y="14" width="180" height="0" thickness="0.2"/>
+      <text x="0" y="20" width="24" height="5" minSize="5">Un rótulo que encoge</text>
+      <text x="30" y="20" width="20" height="5">Un rótulo que no cabe</text>
+      <field x="60" y="20" width="50" height="9" name="LARGO" wrap="true"/>
+      <field x="120" y="20" width="20" height="5" name="LARGO"/>
+    </detail>
+    <detail connection="RVfilas" height="11.125">
+      <field x="0" y="0" width="40" height="5" name="CODIGO_ENTIDAD_POBLACION"/>
+    </detail>
+    <summary height="10">
+      <text x="0" y="2" width="100" height="5">FIN DEL INFORME</text>
+    </summary>
+  </report>
+</project>
+)";
+
 using testing::outputFolder;
 
 void screenshot(QWidget *widget, const QString &name)
@@ -127,8 +158,8 @@ class TestReportOutput : public QObject {
     testing::TestDatabase database_;
     std::unique_ptr<testing::Session> session_;
     QTemporaryDir dir_;
-    std::unique_ptr<db::Query> header_, provinces_, rows_;
-    std::unique_ptr<report::DataConnection> headerConnection_, provincesConnection_, rowsConnection_;
+    std::unique_ptr<db::Query> header_, provinces_, rows_, long_;
+    std::unique_ptr<report::DataConnection> headerConnection_, provincesConnection_, rowsConnection_, longConnection_;
     std::unique_ptr<report::ReportSystem> system_;
     std::unique_ptr<report::PdfRenderer> renderer_;
     std::unique_ptr<report::ReportProject> project_;
@@ -142,6 +173,15 @@ class TestReportOutput : public QObject {
         project_->projectFile = projectPath();
         project_->open();
         project_->selectReport(u"informe DE prueba"_s, u"No se ha podido localizar el informe"_s);
+    }
+
+    // A project of the test's own, written beside the test project.
+    void openProject(const QString &file, const QByteArray &contents, const QString &report)
+    {
+        project_->close();
+        project_->projectFile = testing::writeFile(dir_, file, contents);
+        project_->open();
+        project_->selectReport(report, u"No se ha podido localizar el informe"_s);
     }
 
     // The system as the data module's e-mail mode sets it: straight to a file.
@@ -233,6 +273,13 @@ private slots:
         headerConnection_ = std::make_unique<report::DataConnection>(u"RVcabecera"_s, header_.get());
         provincesConnection_ = std::make_unique<report::DataConnection>(u"RVprovincias"_s, provinces_.get());
         rowsConnection_ = std::make_unique<report::DataConnection>(u"RVfilas"_s, rows_.get());
+        long_ = std::make_unique<db::Query>(u"Qlargos"_s, *session_->transaction);
+        long_->sql = {u"select cast(:LARGO as varchar(250)) as LARGO, cast('  12345' as char(12)) as RELLENO "
+                      "from RDB$DATABASE"_s};
+        long_->setParam(u"LARGO"_s, testing::wideText(250));
+        long_->addField(u"LARGO"_s);
+        long_->addField(u"RELLENO"_s);
+        longConnection_ = std::make_unique<report::DataConnection>(u"RVlargos"_s, long_.get());
         renderer_ = std::make_unique<report::PdfRenderer>(u"RvRenderPDF1"_s);
         testing::writeFile(dir_, u"Prueba.rav"_s, kProject);
         QImage logo(60, 16, QImage::Format_RGB32);
@@ -247,7 +294,8 @@ private slots:
         system_ = std::make_unique<report::ReportSystem>(u"RvSystem1"_s);
         system_->addRenderer(*renderer_);
         project_ = std::make_unique<report::ReportProject>(u"RVP"_s, *system_);
-        for (auto *connection : {headerConnection_.get(), provincesConnection_.get(), rowsConnection_.get()})
+        for (auto *connection :
+             {headerConnection_.get(), provincesConnection_.get(), rowsConnection_.get(), longConnection_.get()})
             project_->addConnection(*connection);
     }
 
@@ -284,14 +332,74 @@ private slots:
         QCOMPARE(testing::pdfPages(path), pages);
     }
 
+    // Nothing leaves its box: the engine's layout of the report and the
+    // words of the file it wrote agree, no word overlaps another, crosses a
+    // frame or a rule; the grown text pushed down what lay below it and
+    // stretched its frame; the rest shrank or was cut with "…"; and the
+    // summary took the last row along to its page.
+    void textsKeepToTheirBoxes()
+    {
+        openProject(u"Cajas.rav"_s, kBoxes, u"Cajas"_s);
+        const QString path = dir_.filePath(u"Cajas.pdf"_s);
+        toFile(path);
+        QVERIFY(project_->execute());
+        QProcess pictures;
+        pictures.start(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-l"_s, u"1"_s, path, outputFolder() + u"/report-boxes"_s});
+        QVERIFY(pictures.waitForFinished(60000));
+
+        const std::vector<testing::PlacedItem> placed = testing::placedItems(*project_);
+        const testing::PdfWords words = testing::pdfWords(path);
+        const QStringList faults = testing::layoutFaults(words, placed);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 30).join(u'\n')));
+
+        // The first band as placed: the frame and what lies below the grown
+        // text moved by as much as it grew; what stands beside it did not.
+        const auto firstPlaced = [&placed](report::ItemKind kind, const QString &name, int nth = 0) {
+            for (const testing::PlacedItem &item : placed) {
+                if (item.kind == kind && item.name == name && nth-- == 0)
+                    return item.box;
+            }
+            return QRectF();
+        };
+        const double top = 15;
+        const QRectF grown = firstPlaced(report::ItemKind::Field, u"LARGO"_s);
+        const double growth = grown.height() - 5;
+        QVERIFY2(growth > 10, qPrintable(QString::number(growth))); // 250 wide letters in 76 mm
+        QCOMPARE(firstPlaced(report::ItemKind::Box, QString()).height(), 13 + growth);
+        QCOMPARE(firstPlaced(report::ItemKind::Field, u"RELLENO"_s).top(), top + 7 + growth);
+        QCOMPARE(firstPlaced(report::ItemKind::Field, u"RELLENO"_s, 1).top(), top + 1);
+        QCOMPARE(firstPlaced(report::ItemKind::Line, QString()).top(), top + 14 + growth);
+        QCOMPARE(firstPlaced(report::ItemKind::Text, u"Un rótulo que encoge"_s).top(), top + 20 + growth);
+
+        const QStringList pages = testing::pdfText(path).split(u'\f', Qt::SkipEmptyParts);
+        const QString &first = pages.first();
+        // Shrunk, whole.
+        QVERIFY2(first.contains(u"Un rótulo que encoge"_s) || first.contains(u"Un rótulo que\n"_s), qPrintable(first));
+        // Cut where it must be, and says so.
+        QVERIFY(!first.contains(u"no cabe"_s));
+        QVERIFY(first.count(QChar(0x2026)) >= 3);
+        // The padded value ends at its box's right edge: no blanks printed.
+        const QRectF padded = firstPlaced(report::ItemKind::Field, u"RELLENO"_s, 1);
+        bool found = false;
+        for (const testing::PdfWord &word : words.words) {
+            if (word.page == 1 && word.text == u"12345"_s && padded.contains(word.box.center())) {
+                found = true;
+                QVERIFY2(qAbs(word.box.right() - padded.right()) < 0.3, qPrintable(QString::number(word.box.right())));
+            }
+        }
+        QVERIFY(found);
+        // 24 rows of 11.125 mm fill a page: the last one goes with the summary.
+        const QString &last = pages.last();
+        QVERIFY(last.contains(u"FIN DEL INFORME"_s));
+        QVERIFY2(last.contains(codes_.last()), qPrintable(last));
+        QVERIFY(!pages[pages.size() - 2].contains(codes_.last()));
+    }
+
     void missingFieldIsAnErrorNamingIt()
     {
         QByteArray broken = kProject;
         broken.replace("name=\"NOMBRE_ENTIDAD_POBLACION\"", "name=\"NOMBRE_MUNICIPIO\"");
-        project_->close();
-        project_->projectFile = testing::writeFile(dir_, u"Roto.rav"_s, broken);
-        project_->open();
-        project_->selectReport(u"Prueba"_s, u"No se ha podido localizar el informe"_s);
+        openProject(u"Roto.rav"_s, broken, u"Prueba"_s);
         const QString path = dir_.filePath(u"Roto.pdf"_s);
         toFile(path);
         try {

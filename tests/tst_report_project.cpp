@@ -39,7 +39,7 @@ const QByteArray kProject = R"(<?xml version="1.0" encoding="UTF-8"?>
       </header>
       <field x="1" y="0" width="24" height="5" name="EXPEDIENTE"/>
       <field x="26" y="0" width="20" height="5" name="FECHA" format="dd/mm/yyyy" align="center" valign="middle"/>
-      <field x="48" y="0" width="130" height="5" name="Localizacion" wrap="true" grow="true"/>
+      <field x="48" y="0" width="130" height="5" name="Localizacion" wrap="true" grow="true" minSize="7.5"/>
       <detail connection="RVDarmarios" height="4">
         <field x="5" y="0" width="40" height="4" name="ID"/>
       </detail>
@@ -88,6 +88,7 @@ private slots:
         QCOMPARE(detail.row.items[1].format, u"dd/mm/yyyy"_s);
         QCOMPARE(detail.row.items[1].alignment, Qt::AlignHCenter | Qt::AlignVCenter);
         QVERIFY(detail.row.items[2].wrap && detail.row.items[2].grow);
+        QCOMPARE(detail.row.items[2].minSize, 7.5);
         QCOMPARE(detail.subDetails.size(), std::size_t(1));
         QCOMPARE(detail.subDetails[0].connection, u"RVDarmarios"_s);
         QCOMPARE(listing.pageFooter->items[0].text, u"Página %p de %c"_s);
@@ -126,6 +127,8 @@ private slots:
                                    << u"línea 5: estilo de letra desconocido: «bolder»"_s;
         QTest::newRow("bad flag") << head + "<summary height=\"5\">\n<text wrap=\"yes\">a</text>\n</summary></report></project>"
                                   << u"línea 5: el atributo «wrap» debe ser true o false: «yes»"_s;
+        QTest::newRow("floor above the size") << head + "<summary height=\"5\">\n<text size=\"8\" minSize=\"9\">a</text>\n</summary></report></project>"
+                                              << u"línea 5: el tamaño mínimo de letra (9) es mayor que el tamaño (8)"_s;
         QTest::newRow("report without name") << QByteArray("<project>\n<report fullName=\"X\"/>\n</project>")
                                              << u"línea 2: falta el atributo «name» en <report>"_s;
         QTest::newRow("wrong root") << QByteArray("<informes/>") << u"línea 1: se esperaba <project>"_s;

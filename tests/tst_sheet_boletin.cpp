@@ -16,6 +16,7 @@
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/ReportLayoutCheck.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/DatosRules.h"
 #include "tests/support/TestOutput.h"
@@ -87,12 +88,62 @@ public:
         const QString expediente = datos.DSinstalacionEXPEDIENTE->asString();
         sendings.append(expediente);
         fileExistedWhenSent = QFile::exists(impresos + u"/Exp"_s + expediente + u".pdf"_s);
+        if (whileSending)
+            whileSending(datos);
     }
 
+    std::function<void(TDatos &)> whileSending; // the data module as the sheet was written
     QStringList failures;
     QStringList sendings;
     bool fileExistedWhenSent = false;
 };
+
+// Gives every text and real column of a table's rows (those the condition
+// selects) a value of its full length, and the integer columns named; the
+// keys, references and one-letter flags the program reads stay. The values
+// given, by column.
+QMap<QString, QString> fillColumns(db::Transaction &transaction, const QString &table, const QString &where,
+                                   const QStringList &integers = {}, const QStringList &kept = {})
+{
+    enum { Integer = 8, Double = 27, VarChar = 37 };
+    db::Statement columns(transaction);
+    columns.prepare(u"select trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, coalesce(f.RDB$CHARACTER_LENGTH, 0) "
+                    "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                    "where rf.RDB$RELATION_NAME = '%1' order by rf.RDB$FIELD_POSITION"_s.arg(table));
+    columns.execute();
+    QStringList assignments;
+    QVariantMap params;
+    QMap<QString, QString> values;
+    while (columns.fetch()) {
+        const QString name = columns.value(0).toString();
+        const int type = columns.value(1).toInt();
+        QVariant value;
+        if (type == VarChar && !kept.contains(name))
+            value = testing::wideText(columns.value(2).toInt());
+        else if (type == Double)
+            value = 987654321.125;
+        else if (type == Integer && integers.contains(name))
+            value = 2147483647;
+        if (!value.isValid())
+            continue;
+        assignments << u"%1 = :%1"_s.arg(name);
+        params.insert(name, value);
+        values.insert(name, value.toString());
+    }
+    db::executeSql(transaction, u"update %1 set %2 where %3"_s.arg(table, assignments.join(u", "_s), where), params);
+    return values;
+}
+
+// The values of a row ("a|b|c", empty ones left out) as words in their
+// order on one line of pdftotext's layout.
+QRegularExpression onOneLine(const QString &values)
+{
+    QStringList parts = values.split(u'|');
+    parts.removeAll(QString());
+    for (QString &part : parts)
+        part = QRegularExpression::escape(part);
+    return QRegularExpression(u"(^|\\s)"_s + parts.join(u"[ ]+"_s) + u"(\\s|$)"_s, QRegularExpression::MultilineOption);
+}
 
 int allRows(db::DataSet &dataSet)
 {
@@ -141,6 +192,20 @@ class TestSheetBoletin : public QObject {
         QVERIFY(answerer.allAnswered());
     }
     static void pressSi(QWidget *modal) { ModalAnswerer::pressButton(modal, u"&Si"_s); }
+
+    // The data module started again, as the program would be, to read what
+    // the test wrote behind it (the lookups are read once, at the start).
+    void restartDataModule()
+    {
+        windows_.reset();
+        f_->datos.reset();
+        f_->datos = std::make_unique<TDatos>(
+            f_->settings, f_->view, [](db::LoginRequest &) { return true; }, DatosFixture::defaultKey());
+        QVERIFY(f_->datos->DataModuleCreate());
+        windows_ = std::make_unique<SheetWindowsUnderTest>(d());
+        d().useSheetWindows(*windows_);
+        installations_ = allRows(d().DSinstalacion);
+    }
 
     // A project file of our own in a folder of its own, as Directory.
     void useProject(const QByteArray &contents)
@@ -224,7 +289,7 @@ private slots:
               value(u"select NOMBRE_PROVINCIA from SIGDAT_PROVINCIA p join INSTALACION i on i.LOCALIZA_CODIGO_PROVINCIA = p.CODIGO_PROVINCIA where i.ID = 1"_s),
               value(u"select NOMBRE from INSTALADOR where ID = 1"_s), value(u"select CARNET from INSTALADOR where ID = 1"_s),
               value(u"select NOMBRE from GESTORES where ID = 1"_s), u"BOLETÍN DE LA INSTALACIÓN DE ENLACE"_s,
-              QDate::currentDate().toString(u"dd/MM/yyyy"_s)})
+              u"Impreso el "_s + QDate::currentDate().toString(u"dd/MM/yyyy"_s)})
             QVERIFY2(text.contains(expected), qPrintable(expected));
 
         // Every cabinet: its columns, cells and circuit on one line.
@@ -241,11 +306,7 @@ private slots:
                      "from INSTALACION_DERIVACIONES where INSTALACION = 1"_s);
         QCOMPARE(derivations.size(), 8);
         for (const QString &derivation : derivations) {
-            QStringList parts = derivation.split(u'|');
-            parts.removeAll(QString());
-            for (QString &part : parts)
-                part = QRegularExpression::escape(part);
-            QVERIFY2(text.contains(QRegularExpression(parts.join(u"\\s+"_s))), qPrintable(derivation));
+            QVERIFY2(text.contains(onOneLine(derivation)), qPrintable(derivation));
         }
 
         // A second run replaces the file.
@@ -321,6 +382,9 @@ private slots:
         QCOMPARE(d().DSinstalacion.state(), db::DataSetState::Browse);
     }
 
+    // Installation 4 with 40 more derivations, 45 in all: the table goes on
+    // under its titles on the next page, every derivation is on the sheet,
+    // and the sheet takes no more than three pages.
     void longDerivationTableRunsOntoTheNextPage()
     {
         standOn(4);
@@ -338,12 +402,19 @@ private slots:
         mail(pressSi);
         QVERIFY(windows_->failures.isEmpty());
         const QString pdf = pdfOf(expediente);
-        QVERIFY(testing::pdfPages(pdf) >= 2);
-        savePages(pdf, u"sheet-40-derivations"_s);
+        const int pageCount = testing::pdfPages(pdf);
+        QVERIFY2(pageCount >= 2 && pageCount <= 3, qPrintable(QString::number(pageCount)));
+        savePages(pdf, u"sheet-45-derivations"_s);
         const QStringList pages = testing::pdfText(pdf).split(u'\f');
         const QString all = pages.join(u'\n');
-        for (int i = 1; i <= 40; ++i)
-            QVERIFY2(all.contains(QRegularExpression(u"E\\s+P%1\\s+PTA%1\\s+C9\\s+%2"_s.arg(i).arg(100 + i))), qPrintable(QString::number(i)));
+        // Every derivation: its stair, floor, door, column and cell in their order on one line.
+        Session reading(f_->database.path());
+        const QStringList derivations = testing::storedColumn(
+            reading, u"select coalesce(ESCALERA, '') || '|' || coalesce(PLANTA, '') || '|' || coalesce(PUERTA, '') || '|' "
+                     "|| N_COLUMNA || '|' || N_CELDA from INSTALACION_DERIVACIONES where INSTALACION = 4"_s);
+        QCOMPARE(derivations.size(), 45);
+        for (const QString &derivation : derivations)
+            QVERIFY2(all.contains(onOneLine(derivation)), qPrintable(derivation));
         // The table goes on under its own titles on the next page.
         int withTitles = 0;
         for (const QString &page : pages)
@@ -351,6 +422,66 @@ private slots:
         QVERIFY(withTitles >= 2);
         QVERIFY(pages.value(1).contains(expediente)); // the header on every page
         checkRestored(4);
+    }
+
+    // Every column of an installation, its installer, manager, cabinets and
+    // derivations at its full length in wide letters. Each word of the sheet
+    // lies inside the item whose box holds it as the engine laid the sheet
+    // out, clear of every other word, of every frame's border and rule, on
+    // its page; and every letter of every value is printed.
+    void fullLengthValuesStayInTheirBoxes()
+    {
+        QMap<QString, QString> values;
+        {
+            Session session(f_->database.path());
+            db::Transaction &transaction = *session.transaction;
+            // The place codes are references to the place names.
+            values.insert(fillColumns(transaction, u"INSTALACION"_s, u"ID = 1"_s, {},
+                                      {u"LOCALIZA_CODIGO_PROVINCIA"_s, u"LOCALIZA_CODIGO_MUNICIPIO"_s,
+                                       u"LOCALIZA_COD_ENTIDAD_POBLAC"_s}));
+            values.insert(fillColumns(transaction, u"INSTALACION_ARMARIO"_s, u"INSTALACION = 1"_s,
+                                      {u"N_COLUMNAS"_s, u"N_CELDAS"_s, u"N_CIRCUITO"_s}));
+            values.insert(fillColumns(transaction, u"INSTALACION_DERIVACIONES"_s, u"INSTALACION = 1"_s));
+            // The mail settings are read when the sheet is sent, not printed.
+            values.insert(fillColumns(transaction, u"INSTALADOR"_s, u"1 = 1"_s, {},
+                                      {u"SMTP_SERVIDOR"_s, u"SMTP_USUARIO"_s, u"SMTP_CLAVE"_s}));
+            const auto manager = fillColumns(transaction, u"GESTORES"_s, u"ID = (select GESTOR from INSTALACION where ID = 1)"_s);
+            values.insert(u"Ngestor"_s, manager.value(u"NOMBRE"_s));
+            values.insert(u"correogestor"_s, manager.value(u"EMAIL"_s));
+            transaction.commit();
+        }
+        restartDataModule();
+        standOn(1);
+        const QString expediente = d().DSinstalacionEXPEDIENTE->asString();
+        QCOMPARE(expediente, testing::wideText(25));
+        std::vector<testing::PlacedItem> placed;
+        windows_->whileSending = [&placed](TDatos &datos) { placed = testing::placedItems(datos.RVP); };
+        mail(pressSi);
+        QCOMPARE(windows_->failures, QStringList());
+        const QString pdf = pdfOf(expediente);
+        savePages(pdf, u"sheet-full-length"_s);
+
+        const testing::PdfWords words = testing::pdfWords(pdf);
+        QCOMPARE(words.pages.size(), testing::pdfPages(pdf));
+        QVERIFY(!placed.empty());
+        QCOMPARE(placed.back().page, words.pages.size());
+        const QStringList faults = testing::layoutFaults(words, placed);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 30).join(u'\n')));
+
+        // Nothing cut off: as many wide letters as the items placed hold.
+        const auto wide = [](const QString &text) { return text.count(u'W') + text.count(u'Ñ'); };
+        qsizetype expected = 0, printed = 0;
+        for (const testing::PlacedItem &item : placed) {
+            if (item.kind == report::ItemKind::Field)
+                expected += wide(values.value(item.name));
+            else if (item.kind == report::ItemKind::Text)
+                expected += wide(item.name);
+        }
+        for (const testing::PdfWord &word : words.words)
+            printed += wide(word.text);
+        QVERIFY(expected > 25 * 10);
+        QCOMPARE(printed, expected);
+        checkRestored(1);
     }
 
     void printModePreselectsThePreview()

@@ -12,6 +12,7 @@
 #include "platform/ui/DBGrid.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/ReportLayoutCheck.h"
 #include "tests/support/SearchWindowFixture.h"
 #include "tests/support/DatosRules.h"
 #include "tests/support/TestOutput.h"
@@ -277,6 +278,70 @@ private slots:
             QCOMPARE(sheet.contains(QStringLiteral("Instalaciones listadas: 304")), page == pages);
             QVERIFY(!listedRows(sheet).isEmpty());
         }
+    }
+
+    // 125 and 304 rows, among them expedientes of their column's full length
+    // and streets long enough to wrap, in wide letters: every word lies
+    // inside its column and its row as the engine laid them out, clear of
+    // the other words and of the rules; every row is listed, and the total
+    // shares its page with the last rows.
+    void longValuesKeepToTheirColumns_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("125") << 125;
+        QTest::newRow("304") << 304;
+    }
+    void longValuesKeepToTheirColumns()
+    {
+        QFETCH(int, rows);
+        ListingFixture x;
+        QVERIFY(x.f.started);
+        insertInstallations(x.f, 100, rows - 4);
+        {
+            Session session(x.f.database.path());
+            db::executeSql(*session.transaction,
+                           QStringLiteral("update INSTALACION set LOCALIZA_CALLE = :C where ID >= 100 and mod(ID, 5) = 0"),
+                           {{QStringLiteral("C"), testing::wideText(250)}});
+            // Expedientes stay unique: the key ends them.
+            db::executeSql(*session.transaction,
+                           QStringLiteral("update INSTALACION set EXPEDIENTE = :E || ID where ID >= 100 and mod(ID, 3) = 0"),
+                           {{QStringLiteral("E"), testing::wideText(22)}});
+            session.transaction->commit();
+        }
+        TFbinstalacion &w = *x.window;
+        w.RefrescarLista();
+        const QList<Row> shown = gridRows(w);
+        QCOMPARE(shown.size(), rows);
+
+        ModalAnswerer answer;
+        x.listToFile(answer);
+        QVERIFY(answer.allAnswered());
+        const std::vector<testing::PlacedItem> placed = testing::placedItems(w.RVP);
+        const testing::PdfWords words = testing::pdfWords(x.pdfPath());
+        const int pages = testing::pdfPages(x.pdfPath());
+        QCOMPARE(words.pages.size(), pages);
+        QCOMPARE(placed.back().page, pages);
+        const QStringList faults = testing::layoutFaults(words, placed);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 30).join(QLatin1Char('\n'))));
+        // The pages as pictures under the build folder, for a person to look at.
+        QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       x.pdfPath(),
+                                                       testing::outputFolder() + QStringLiteral("/listing-%1").arg(rows)}),
+                 0);
+
+        const QStringList sheets = testing::pdfText(x.pdfPath()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(sheets.size(), pages);
+        const QString all = sheets.join(QLatin1Char('\n'));
+        for (const Row &row : shown)
+            QVERIFY2(all.contains(QRegularExpression(QStringLiteral("^\\s*%1\\s").arg(row[0]),
+                                                     QRegularExpression::MultilineOption)),
+                     qPrintable(row[0]));
+        // The last page: the last row, then the total.
+        const QString &last = sheets.last();
+        const qsizetype lastRow = last.indexOf(
+            QRegularExpression(QStringLiteral("^\\s*%1\\s").arg(shown.last()[0]), QRegularExpression::MultilineOption));
+        QVERIFY2(lastRow >= 0, qPrintable(last));
+        QVERIFY(last.indexOf(QStringLiteral("Instalaciones listadas: %1").arg(rows)) > lastRow);
     }
 
     // The project's failures: nothing is printed, the options dialog never

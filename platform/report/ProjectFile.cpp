@@ -241,7 +241,7 @@ private:
         if (textual)
             attributes.insert({QStringLiteral("font"), QStringLiteral("size"), QStringLiteral("style"),
                                QStringLiteral("align"), QStringLiteral("valign"), QStringLiteral("wrap"),
-                               QStringLiteral("grow")});
+                               QStringLiteral("grow"), QStringLiteral("minSize")});
         if (item.kind == ItemKind::Field)
             attributes.insert({QStringLiteral("name"), QStringLiteral("connection"), QStringLiteral("format")});
         if (item.kind == ItemKind::PageNumber || item.kind == ItemKind::Date)
@@ -311,6 +311,11 @@ private:
         item.font.size = number("size", item.font.size);
         if (item.font.size <= 0)
             fail(QStringLiteral("el tamaño de letra debe ser mayor que cero"));
+        item.minSize = number("minSize", 0);
+        if (item.minSize > item.font.size)
+            fail(QStringLiteral("el tamaño mínimo de letra (%1) es mayor que el tamaño (%2)")
+                     .arg(item.minSize)
+                     .arg(item.font.size));
         for (const QString &style : text("style").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (style == u"bold")
                 item.font.bold = true;

@@ -35,7 +35,10 @@ struct Item {
     QString format;     // display format; empty: the field's own
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;  // words wrap at the item's width
-    bool grow = false;  // the item (and its band) grows downwards to fit the text
+    // The item grows downwards to hold its text; what lies below it in its
+    // band moves down as much, and the boxes around it stretch.
+    bool grow = false;
+    double minSize = 0; // points the font may shrink to so the text fits its box; 0: it keeps its size
     FontSpec font;
     QColor color = Qt::black;
     QColor fill;        // boxes: invalid means no fill

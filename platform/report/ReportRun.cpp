@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -19,6 +20,13 @@ QRectF unitsRect(double x, double y, double width, double height)
 {
     return {x * kUnitsPerMm, y * kUnitsPerMm, width * kUnitsPerMm, height * kUnitsPerMm};
 }
+
+// What a measure may exceed a box by and still fit it: rounding, not text.
+constexpr double kSlackMm = 0.01;
+constexpr double kSlackUnits = kSlackMm * kUnitsPerMm;
+// How much wider than the sum of its characters' advances a shaped line may
+// be (kerning rarely widens one): within this, a line is measured exactly.
+constexpr double kKerningSlack = 1.03;
 
 bool isTextual(ItemKind kind)
 {
@@ -70,9 +78,22 @@ struct ReportRun::Pass {
 };
 
 struct ReportRun::Rendered {
-    std::vector<QString> texts;   // per item; empty for items without text
-    std::vector<double> heights;  // per item, mm, grown where the item grows
+    struct Placed {
+        QString text;                // empty for items without text
+        const QFont *font = nullptr; // text items: the size the text fits at
+        int flags = 0;               // text items: how the text is laid out in its box
+        double top = 0, height = 0;  // mm from the band's top, as grown and pushed down
+    };
+    std::vector<Placed> items; // as the band's
     double height = 0;
+};
+
+struct ReportRun::Fitted {
+    QString text;      // as drawn: the item's own, or its lines as cut to fit
+    const QFont *font; // its size, shrunk where it had to
+    double height;     // mm the text takes
+    bool wrap;         // drawn wrapping at the item's width; otherwise its lines are given
+    bool clip;         // not even one line fits the height: cut at the box
 };
 
 ReportRun::ReportRun(const Report &report, const FindConnection &find, Variables variables)
@@ -145,15 +166,19 @@ int ReportRun::run(PageSink &sink, int pageCount)
     startPage(pass);
     if (report_.title)
         place(pass, *report_.title, QString());
-    for (const DetailBand &detail : report_.details)
-        placeDetail(pass, detail);
+    for (std::size_t i = 0; i < report_.details.size(); ++i) {
+        // The summary never stands alone on a page: the last rows go with it.
+        const bool last = i + 1 == report_.details.size();
+        placeDetail(pass, report_.details[i],
+                    last && report_.summary ? render(pass, *report_.summary, QString()).height : 0);
+    }
     if (report_.summary)
         place(pass, *report_.summary, QString());
     finishPage(pass);
     return pass.page;
 }
 
-void ReportRun::placeDetail(Pass &pass, const DetailBand &detail) const
+void ReportRun::placeDetail(Pass &pass, const DetailBand &detail, double trailing) const
 {
     ConnectionWalk &walk = *walks_.at(detail.connection);
     int &row = rows_[detail.connection];
@@ -165,8 +190,11 @@ void ReportRun::placeDetail(Pass &pass, const DetailBand &detail) const
         place(pass, *detail.header, detail.connection, render(pass, detail.row, detail.connection).height);
     }
     pass.continuing.push_back(&detail);
+    const double footer = detail.footer ? render(pass, *detail.footer, detail.connection).height : 0;
     for (; walk.hasRow(row); ++row) {
-        place(pass, detail.row, detail.connection);
+        // The last row keeps what follows the rows with it.
+        const bool keepsTheEnd = detail.subDetails.empty() && !walk.hasRow(row + 1);
+        place(pass, detail.row, detail.connection, keepsTheEnd ? footer + trailing : 0);
         for (const DetailBand &sub : detail.subDetails)
             placeDetail(pass, sub);
     }
@@ -236,23 +264,78 @@ void ReportRun::finishPage(Pass &pass) const
 ReportRun::Rendered ReportRun::render(const Pass &pass, const Band &band, const QString &connection) const
 {
     Rendered rendered;
+    const std::size_t count = band.items.size();
     rendered.height = band.height;
-    rendered.texts.resize(band.items.size());
-    rendered.heights.resize(band.items.size());
+    rendered.items.resize(count);
     // Laying out only, the texts that do not grow are not needed.
     const bool drawing = pass.sink.painter() != nullptr;
-    for (std::size_t i = 0; i < band.items.size(); ++i) {
+    bool grown = false;
+    for (std::size_t i = 0; i < count; ++i) {
         const Item &item = band.items[i];
-        rendered.heights[i] = item.height;
+        Rendered::Placed &placed = rendered.items[i];
+        placed.top = item.y;
+        placed.height = item.height;
         if (!isTextual(item.kind) || (!drawing && !item.grow))
             continue;
-        rendered.texts[i] = itemText(pass, item, connection);
-        if (item.grow) {
-            rendered.heights[i] = std::max(item.height, measure(item, rendered.texts[i]));
-            rendered.height = std::max(rendered.height, item.y + rendered.heights[i]);
+        const QString text = itemText(pass, item, connection);
+        if (text.isEmpty())
+            continue;
+        const Fitted fitted = fit(item, text);
+        placed.text = fitted.text;
+        placed.font = fitted.font;
+        placed.flags = static_cast<int>(item.alignment) | (fitted.wrap ? Qt::TextWordWrap : 0)
+            | (fitted.clip ? 0 : Qt::TextDontClip);
+        if (item.grow && fitted.height > item.height + kSlackMm) {
+            placed.height = fitted.height;
+            grown = true;
         }
     }
+    if (grown)
+        pushDown(band, rendered);
     return rendered;
+}
+
+// A grown item moves down what lies wholly below it by as much as it grew,
+// and stretches what spans it (its frame, a column's rule); items beside it
+// stay. Shifts add up down the band.
+void ReportRun::pushDown(const Band &band, Rendered &rendered) const
+{
+    struct Growth {
+        double bottom; // where the item ended, as the band was drawn
+        double shift;  // how far what lies below it moves
+    };
+    std::vector<Growth> growths;
+    const auto shiftAt = [&growths](double y) {
+        double shift = 0;
+        for (const Growth &growth : growths) {
+            if (growth.bottom <= y + kSlackMm)
+                shift = std::max(shift, growth.shift);
+        }
+        return shift;
+    };
+    std::vector<std::size_t> grown;
+    for (std::size_t i = 0; i < band.items.size(); ++i) {
+        if (rendered.items[i].height > band.items[i].height)
+            grown.push_back(i);
+    }
+    // From the top: an item's own shift comes from those above it.
+    std::sort(grown.begin(), grown.end(), [&band](std::size_t a, std::size_t b) { return band.items[a].y < band.items[b].y; });
+    for (const std::size_t i : grown) {
+        const Item &item = band.items[i];
+        growths.push_back({item.y + item.height, shiftAt(item.y) + rendered.items[i].height - item.height});
+    }
+    for (std::size_t i = 0; i < band.items.size(); ++i) {
+        const Item &item = band.items[i];
+        Rendered::Placed &placed = rendered.items[i];
+        placed.top = item.y + shiftAt(item.y);
+        if (placed.height > item.height) {
+            rendered.height = std::max(rendered.height, placed.top + placed.height);
+        } else {
+            const double bottom = item.y + item.height;
+            placed.height = bottom + shiftAt(bottom) - placed.top;
+        }
+    }
+    rendered.height = std::max(rendered.height, band.height + shiftAt(band.height));
 }
 
 QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &connection) const
@@ -268,7 +351,8 @@ QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &c
             found = resolved_.emplace(&item, Resolved{walk, &walk->field(item.field), &rows_.at(name)}).first;
         }
         const Resolved &field = found->second;
-        return field.walk->text(*field.field, *field.row, item.format);
+        // Fixed-length columns and edit masks pad values with blanks.
+        return field.walk->text(*field.field, *field.row, item.format).trimmed();
     }
     case ItemKind::PageNumber: {
         QString text = item.text;
@@ -293,39 +377,149 @@ QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &c
     }
 }
 
-int ReportRun::textFlags(const Item &item) const
+// The text at the item's size when it fits the box (across, and down
+// unless the item grows); else at a smaller size, down to the item's floor;
+// else cut there. Measured with the metrics the drawing uses, in layout
+// units.
+ReportRun::Fitted ReportRun::fit(const Item &item, const QString &text) const
 {
-    return static_cast<int>(item.alignment) | (item.wrap ? Qt::TextWordWrap : 0);
+    const double width = item.width * kUnitsPerMm + kSlackUnits;
+    const double height = item.height * kUnitsPerMm + kSlackUnits;
+    const int flags = static_cast<int>(item.alignment) | (item.wrap ? Qt::TextWordWrap : 0);
+    const double floor = item.minSize > 0 ? std::min(item.minSize, item.font.size) : item.font.size;
+    const bool oneParagraph = !text.contains(QLatin1Char('\n'));
+    for (double size = item.font.size;; size -= 0.5) {
+        const QFont &font = fontOf(item, size);
+        const QFontMetricsF &metrics = metricsOf(font);
+        // Most texts are one line that fits: no line breaking to measure.
+        QSizeF needed;
+        if (oneParagraph) {
+            const double quick = advancesOf(font, text);
+            needed = QSizeF(quick >= 0 && quick * kKerningSlack <= width ? quick : metrics.horizontalAdvance(text),
+                            metrics.height());
+        }
+        if (!oneParagraph || (item.wrap && needed.width() > width))
+            needed = metrics.boundingRect(QRectF(0, 0, item.width * kUnitsPerMm, 1e7), flags, text).size();
+        if (needed.width() <= width && (item.grow || needed.height() <= height))
+            return {text, &font, needed.height() / kUnitsPerMm, item.wrap, false};
+        if (size - 0.5 < floor - 1e-9)
+            return cut(item, font, text);
+    }
 }
 
-// The height, in mm, the text takes at the item's width: the same metrics
-// the drawing uses, in layout units.
-double ReportRun::measure(const Item &item, const QString &text) const
+// The sum of the characters' own advances: what a line takes before kerning
+// narrows it, without shaping it (shaping every field twice, to measure and
+// to draw, would slow long listings down by a third). -1 when a character
+// is outside the table kept.
+double ReportRun::advancesOf(const QFont &font, const QString &text) const
 {
-    if (text.isEmpty())
-        return item.height;
-    const QFontMetricsF metrics(fontOf(item));
-    const QRectF bounds = metrics.boundingRect(unitsRect(0, 0, item.width, 1e5), textFlags(item), text);
-    return bounds.height() / kUnitsPerMm;
+    std::vector<double> &advances = advances_[&font];
+    if (advances.empty())
+        advances.assign(256, -1);
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= advances.size())
+            return -1;
+        double &advance = advances[c.unicode()];
+        if (advance < 0)
+            advance = metricsOf(font).horizontalAdvance(c);
+        width += advance;
+    }
+    return width;
 }
 
-const QFont &ReportRun::fontOf(const Item &item) const
+const QFontMetricsF &ReportRun::metricsOf(const QFont &font) const
 {
-    auto found = fonts_.find(&item);
-    if (found != fonts_.end())
-        return found->second;
+    auto found = metrics_.find(&font);
+    if (found == metrics_.end())
+        found = metrics_.emplace(&font, QFontMetricsF(font)).first;
+    return found->second;
+}
+
+// The text broken into the lines the box holds: at the width, inside a word
+// longer than the width; the last line kept ends with "…" when some of the
+// text is left out, and a line that does not wrap is cut with "…" at the
+// width. Only a box lower than one line clips what it holds.
+ReportRun::Fitted ReportRun::cut(const Item &item, const QFont &font, const QString &text) const
+{
+    const QFontMetricsF &metrics = metricsOf(font);
+    const double width = item.width * kUnitsPerMm;
+    QStringList lines;
+    std::vector<qsizetype> starts; // of each line in the text
+    qsizetype offset = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        if (!item.wrap || paragraph.isEmpty()) {
+            lines.append(paragraph);
+            starts.push_back(offset);
+        } else {
+            QTextLayout layout(paragraph, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+                starts.push_back(offset + line.textStart());
+            }
+            layout.endLayout();
+        }
+        offset += paragraph.size() + 1;
+    }
+    qsizetype keep = lines.size();
+    if (!item.grow) {
+        const auto fitting = static_cast<qsizetype>((item.height * kUnitsPerMm + kSlackUnits + metrics.leading())
+                                                    / metrics.lineSpacing());
+        keep = std::clamp<qsizetype>(fitting, 1, lines.size());
+    }
+    if (keep < lines.size()) {
+        lines.resize(keep);
+        lines.back() = text.mid(starts[keep - 1]).simplified() + QChar(0x2026);
+    }
+    for (QString &line : lines) {
+        if (metrics.horizontalAdvance(line) > width)
+            line = metrics.elidedText(line, Qt::ElideRight, width);
+    }
+    const QString joined = lines.join(QLatin1Char('\n'));
+    const double height = metrics.boundingRect(QRectF(0, 0, width, 1e7), static_cast<int>(item.alignment), joined).height()
+        / kUnitsPerMm;
+    return {joined, &font, height, false, !item.grow && height > item.height + kSlackMm};
+}
+
+const QFont &ReportRun::fontOf(const Item &item, double size) const
+{
+    const bool own = size <= 0 || size == item.font.size;
+    if (own) {
+        const auto found = fonts_.find(&item);
+        if (found != fonts_.end())
+            return found->second;
+    } else {
+        const auto found = shrunkFonts_.find({&item, qRound(size * 2)});
+        if (found != shrunkFonts_.end())
+            return found->second;
+    }
     QFont font(item.font.family);
     // Pixels in layout units: the same size on every device.
-    font.setPixelSize(std::max(1, qRound(item.font.size * kLayoutDpi / 72.0)));
+    font.setPixelSize(std::max(1, qRound((own ? item.font.size : size) * kLayoutDpi / 72.0)));
     font.setBold(item.font.bold);
     font.setItalic(item.font.italic);
     font.setUnderline(item.font.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
-    return fonts_.emplace(&item, font).first->second;
+    if (own)
+        return fonts_.emplace(&item, font).first->second;
+    return shrunkFonts_.emplace(std::make_pair(&item, qRound(size * 2)), font).first->second;
 }
 
 void ReportRun::draw(Pass &pass, const Band &band, const Rendered &rendered, double top) const
 {
+    if (observer_) {
+        const double left = report_.page.margins.left();
+        for (std::size_t i = 0; i < band.items.size(); ++i) {
+            const Item &item = band.items[i];
+            const Rendered::Placed &placed = rendered.items[i];
+            observer_(pass.page, item, QRectF(left + item.x, top + placed.top, item.width, placed.height));
+        }
+    }
     QPainter *painter = pass.sink.painter();
     if (!painter)
         return;
@@ -340,7 +534,8 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
     const double left = report_.page.margins.left();
     for (std::size_t i = 0; i < band.items.size(); ++i) {
         const Item &item = band.items[i];
-        const QRectF rect = unitsRect(left + item.x, top + item.y, item.width, rendered.heights[i]);
+        const Rendered::Placed &placed = rendered.items[i];
+        const QRectF rect = unitsRect(left + item.x, top + placed.top, item.width, placed.height);
         switch (item.kind) {
         case ItemKind::Text:
         case ItemKind::Field:
@@ -348,21 +543,19 @@ void ReportRun::drawItems(QPainter &painterRef, const Band &band, const Rendered
         case ItemKind::Date:
         case ItemKind::Variable:
         case ItemKind::Count: {
-            const QString &text = rendered.texts[i];
+            const QString &text = placed.text;
             if (text.isEmpty())
                 break;
-            const QFont &font = fontOf(item);
-            if (painterFont_ != &font) {
-                painter->setFont(font);
-                painterFont_ = &font;
+            const QFont *font = placed.font;
+            if (painterFont_ != font) {
+                painter->setFont(*font);
+                painterFont_ = font;
             }
             if (painterColor_ != item.color) {
                 painter->setPen(item.color);
                 painterColor_ = item.color;
             }
-            // Only wrapped text that does not grow is cut at the item's foot.
-            const bool clip = item.wrap && !item.grow;
-            painter->drawText(rect, textFlags(item) | (clip ? 0 : Qt::TextDontClip), text);
+            painter->drawText(rect, placed.flags, text);
             break;
         }
         case ItemKind::Line:

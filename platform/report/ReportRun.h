@@ -4,13 +4,16 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -66,17 +69,26 @@ public:
 
     // The page's size in millimetres, turned as the report says.
     QSizeF pageSizeMm() const;
+
+    // Told of every item as its band is placed, drawn or only laid out: the
+    // page and the item's box on it, in millimetres from the page's top left
+    // corner, as grown.
+    using Placement = std::function<void(int page, const Item &item, const QRectF &box)>;
+    void setPlacementObserver(Placement observer) { observer_ = std::move(observer); }
+
     const Report &report() const { return report_; }
 
 private:
     struct Pass;
-    struct Rendered; // one band's item texts and measured heights
+    struct Rendered; // one band's item texts, fonts and boxes as grown
+    struct Fitted;   // one text as it fits its item's box
 
     void openConnections(const DetailBand &detail, const FindConnection &find);
     void openConnection(const QString &name, const FindConnection &find);
     void checkFields(const Band &band, const QString &connection) const;
 
-    void placeDetail(Pass &pass, const DetailBand &detail) const;
+    // trailing: the height of what must follow the detail's last row on its page.
+    void placeDetail(Pass &pass, const DetailBand &detail, double trailing = 0) const;
     void place(Pass &pass, const Band &band, const QString &connection, double keepWith = 0) const;
     void startPage(Pass &pass) const;
     void finishPage(Pass &pass) const;
@@ -84,14 +96,21 @@ private:
     void draw(Pass &pass, const Band &band, const Rendered &rendered, double top) const;
     void drawItems(QPainter &painter, const Band &band, const Rendered &rendered, double top) const;
     QString itemText(const Pass &pass, const Item &item, const QString &connection) const;
-    double measure(const Item &item, const QString &text) const;
-    const QFont &fontOf(const Item &item) const;
-    int textFlags(const Item &item) const;
+    Fitted fit(const Item &item, const QString &text) const;
+    Fitted cut(const Item &item, const QFont &font, const QString &text) const;
+    void pushDown(const Band &band, Rendered &rendered) const;
+    const QFont &fontOf(const Item &item, double size = 0) const;
+    const QFontMetricsF &metricsOf(const QFont &font) const;
+    double advancesOf(const QFont &font, const QString &text) const;
 
     const Report &report_;
     std::map<QString, std::unique_ptr<ConnectionWalk>> walks_;
     mutable std::map<QString, int> rows_; // the row each connection stands on
     mutable std::unordered_map<const Item *, QFont> fonts_;
+    // Fonts shrunk to fit, by item and size in half points.
+    mutable std::map<std::pair<const Item *, int>, QFont> shrunkFonts_;
+    mutable std::unordered_map<const QFont *, QFontMetricsF> metrics_;
+    mutable std::unordered_map<const QFont *, std::vector<double>> advances_; // by character, Latin-1
     mutable std::unordered_map<QString, QImage> images_;
     // Each field item's connection, field and row, resolved once.
     struct Resolved {
@@ -105,6 +124,7 @@ private:
     mutable QColor painterColor_;
     QDate today_;
     Variables variables_;
+    Placement observer_;
     bool needsPageCount_ = false;
 };
 
