@@ -123,6 +123,9 @@ int drawDirectly(db::Query &query, const QString &path)
 
 int main(int argc, char **argv)
 {
+    // No display needed: the fonts and the PDF writer work offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     int rows = 100000;

@@ -14,7 +14,7 @@ inline constexpr const char *kApplicationTitle = "VoltaneraIEE";
 // last character's code is above that of the full stop.
 QString errorBoxText(const QString &text);
 
-// Error icon, one OK button.
+// Error icon, one "OK" button.
 void showErrorBox(const QString &text);
 
 // No icon, one "OK" button.
@@ -26,6 +26,10 @@ bool confirmDelete();
 
 // A Yes/No question with the system's own labels; true for Yes.
 bool askYesNo(const QString &text, const QString &caption);
+
+// "El archivo <path> ya existe. ¿Desea reemplazarlo?": Yes/No, No the
+// default and Esc's answer. True for Yes.
+bool askReplaceFile(const QString &path);
 
 // "\n\r" (line feed, carriage return) as one line break.
 QString lineBreaks(const QString &text);

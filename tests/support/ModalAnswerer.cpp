@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace testing {
 
@@ -35,6 +36,22 @@ ModalAnswerer &ModalAnswerer::then(std::function<void(QWidget *)> action)
 {
     queue_.push_back(std::move(action));
     return *this;
+}
+
+void ModalAnswerer::answerNested(std::function<void(QWidget *)> action)
+{
+    const QPointer<QWidget> below = QApplication::activeModalWidget();
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, below, action = std::move(action)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == below || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
 }
 
 QStringList ModalAnswerer::texts() const

@@ -43,6 +43,11 @@ public:
 
     static void pressButton(QWidget *modal, const QString &buttonText);
 
+    // For a box that opens inside an action (the answerer's own timer does
+    // not fire again until the action returns): the next modal widget on
+    // top of the one active now gets `action`, from a timer of its own.
+    static void answerNested(std::function<void(QWidget *)> action);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
