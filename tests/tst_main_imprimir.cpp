@@ -59,14 +59,15 @@ class TestMainImprimir : public QObject {
     }
 
     // "&Si" in the confirmation, then every box of the road read and closed
-    // (Ferror as "Ferror: " and its detail); the e-mail window is noted.
-    static void answerAll(ModalAnswerer &answerer, QStringList &boxes)
+    // (Ferror as "Ferror: " and its detail); whether the e-mail window
+    // opened goes to emailWindow.
+    static void answerAll(ModalAnswerer &answerer, QStringList &boxes, bool &emailWindow)
     {
         answerer.press(u"&Si"_s);
         for (int i = 0; i < 6; ++i) {
-            answerer.then([&boxes](QWidget *modal) {
+            answerer.then([&boxes, &emailWindow](QWidget *modal) {
                 if (qobject_cast<TFemailenviar *>(modal)) {
-                    boxes.append(u"Femailenviar"_s);
+                    emailWindow = true;
                     return; // modal too, but no box
                 }
                 if (auto *failure = qobject_cast<TFerror *>(modal)) {
@@ -148,11 +149,12 @@ private slots:
         const qsizetype before = peer.received().size();
 
         QStringList boxes;
+        bool emailWindow = false;
         ModalAnswerer answerer;
-        answerAll(answerer, boxes);
+        answerAll(answerer, boxes, emailWindow);
         f.control<QToolButton>(u"email"_s)->click();
-        QCOMPARE(boxes, (QStringList{u"Femailenviar"_s,
-                                     u"El envío de la Hoja Expte.: %1\nse realizado con exito."_s.arg(expediente)}));
+        QVERIFY(emailWindow);
+        QCOMPARE(boxes, QStringList{u"El envío de la Hoja Expte.: %1\nse realizado con exito."_s.arg(expediente)});
 
         const QString pdf = impresos_.path() + u"/Exp"_s + expediente + u".pdf"_s;
         QVERIFY(testing::pdfText(pdf).contains(expediente));
@@ -207,10 +209,12 @@ private slots:
         const qsizetype before = peer.received().size();
 
         QStringList boxes;
+        bool emailWindow = false;
         ModalAnswerer answerer;
-        answerAll(answerer, boxes);
+        answerAll(answerer, boxes, emailWindow);
         f.control<QToolButton>(u"email"_s)->click();
 
+        QVERIFY(!emailWindow);
         QCOMPARE(boxes, QStringList{u"Ferror: No queda espacio en el disco de la carpeta %1: el archivo %2 no se ha "
                                     "escrito"_s.arg(disk.path(), pdf)});
         QCOMPARE(peer.received().size(), before);
