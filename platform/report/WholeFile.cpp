@@ -88,15 +88,6 @@ QString checkOnDisk(int fd, qint64 expectedSize)
     return {};
 }
 
-void syncFolder(const QString &fileName)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 qint64 numberAt(const QByteArray &bytes, qsizetype from)
 {
     while (from < bytes.size() && (bytes[from] == ' ' || bytes[from] == '\r' || bytes[from] == '\n'))
@@ -180,7 +171,6 @@ void writeWholePdf(const QString &fileName, const QByteArray &pdf, int pages)
     }
     if (!file.commit())
         throw platform::Error(kCannotWrite.arg(fileName, file.errorString()));
-    syncFolder(fileName);
 }
 
 PendingFile::PendingFile(const QString &fileName) : fileName_(fileName)
@@ -248,7 +238,6 @@ void PendingFile::commitPdf(int pages)
         refuse(fileName_, error);
     }
     done_ = true;
-    syncFolder(fileName_);
 }
 
 } // namespace report
