@@ -27,6 +27,20 @@ using namespace Qt::StringLiterals;
 using testing::MainWindowFixture;
 using testing::ModalAnswerer;
 
+namespace {
+
+// The real SMTP server of one test, trusted by the mail layer while it lives.
+struct TrustedPeer {
+    const QString user = u"oficina@moncayo.example"_s;
+    const QString password = u"clave de prueba"_s;
+    testing::SmtpPeer peer{user, password};
+    const mail::Limits saved = mail::limits();
+    TrustedPeer() { mail::limits().extraAuthorities = peer.authority(); }
+    ~TrustedPeer() { mail::limits() = saved; }
+};
+
+} // namespace
+
 class TestMainImprimir : public QObject {
     Q_OBJECT
 
@@ -58,11 +72,13 @@ class TestMainImprimir : public QObject {
         d.DSinstalador.post();
     }
 
-    // "&Si" in the confirmation, then every box of the road read and closed
-    // (Ferror as "Ferror: " and its detail); whether the e-mail window
-    // opened goes to emailWindow.
-    static void answerAll(ModalAnswerer &answerer, QStringList &boxes, bool &emailWindow)
+    // The e-mail button pressed, "&Si" in the confirmation, then every box
+    // of the road read and closed (Ferror as "Ferror: " and its detail); the
+    // boxes in order. Whether the e-mail window opened goes to emailWindow.
+    static QStringList emailRoad(MainWindowFixture &f, bool &emailWindow)
     {
+        QStringList boxes;
+        ModalAnswerer answerer;
         answerer.press(u"&Si"_s);
         for (int i = 0; i < 6; ++i) {
             answerer.then([&boxes, &emailWindow](QWidget *modal) {
@@ -79,6 +95,8 @@ class TestMainImprimir : public QObject {
                 }
             });
         }
+        f.control<QToolButton>(u"email"_s)->click();
+        return boxes;
     }
 
 private slots:
@@ -132,12 +150,9 @@ private slots:
     // e-mail window sending it through a real SMTP server, the sent mark.
     void emailButtonSendsTheSheetToTheManager()
     {
-        const QString user = u"oficina@moncayo.example"_s, password = u"clave de prueba"_s;
-        testing::SmtpPeer peer(user, password);
+        TrustedPeer trusted;
+        testing::SmtpPeer &peer = trusted.peer;
         QVERIFY2(peer.started(), "the aiosmtpd peer did not start");
-        const mail::Limits saved = mail::limits();
-        mail::limits().extraAuthorities = peer.authority();
-        const auto restoreLimits = qScopeGuard([&] { mail::limits() = saved; });
 
         MainWindowFixture f;
         prepare(f);
@@ -145,14 +160,11 @@ private slots:
         d.DSinstalacion.post();
         QVERIFY(d.DSinstalacion.locate(u"ID"_s, 1));
         const QString expediente = d.DSinstalacionEXPEDIENTE->asString();
-        useAccount(d, peer, user, password);
+        useAccount(d, peer, trusted.user, trusted.password);
         const qsizetype before = peer.received().size();
 
-        QStringList boxes;
         bool emailWindow = false;
-        ModalAnswerer answerer;
-        answerAll(answerer, boxes, emailWindow);
-        f.control<QToolButton>(u"email"_s)->click();
+        const QStringList boxes = emailRoad(f, emailWindow);
         QVERIFY(emailWindow);
         QCOMPARE(boxes, QStringList{u"El envío de la Hoja Expte.: %1\nse realizado con exito."_s.arg(expediente)});
 
@@ -182,12 +194,9 @@ private slots:
         testing::SmallDisk disk;
         if (!disk.unavailable().isEmpty())
             QSKIP(qPrintable(disk.unavailable()));
-        const QString user = u"oficina@moncayo.example"_s, password = u"clave de prueba"_s;
-        testing::SmtpPeer peer(user, password);
+        TrustedPeer trusted;
+        testing::SmtpPeer &peer = trusted.peer;
         QVERIFY2(peer.started(), "the aiosmtpd peer did not start");
-        const mail::Limits saved = mail::limits();
-        mail::limits().extraAuthorities = peer.authority();
-        const auto restoreLimits = qScopeGuard([&] { mail::limits() = saved; });
 
         MainWindowFixture f;
         prepare(f);
@@ -196,23 +205,16 @@ private slots:
         d.DSinstalacion.post();
         QVERIFY(d.DSinstalacion.locate(u"ID"_s, 1));
         const QString expediente = d.DSinstalacionEXPEDIENTE->asString();
-        useAccount(d, peer, user, password);
+        useAccount(d, peer, trusted.user, trusted.password);
         const QString pdf = disk.filePath(u"Exp"_s + expediente + u".pdf"_s);
         const QByteArray earlier = "%PDF-1.4 la hoja enviada ayer\n" + QByteArray(2000, 'h');
-        {
-            QFile file(pdf);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(earlier), earlier.size());
-        }
+        QVERIFY(disk.write(QFileInfo(pdf).fileName(), earlier));
         QVERIFY(disk.fill(4096));
         const QStringList files = disk.entries();
         const qsizetype before = peer.received().size();
 
-        QStringList boxes;
         bool emailWindow = false;
-        ModalAnswerer answerer;
-        answerAll(answerer, boxes, emailWindow);
-        f.control<QToolButton>(u"email"_s)->click();
+        const QStringList boxes = emailRoad(f, emailWindow);
 
         QVERIFY(!emailWindow);
         QCOMPARE(boxes, QStringList{u"Ferror: No queda espacio en el disco de la carpeta %1: el archivo %2 no se ha "

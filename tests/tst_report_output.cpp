@@ -389,8 +389,7 @@ private slots:
             QSKIP(qPrintable(disk.unavailable()));
         const QString path = disk.filePath(u"Informe.pdf"_s);
         const QByteArray earlier = "%PDF-1.4 el informe de ayer\n" + QByteArray(3000, 'a');
-        testing::writeFile(dir_, u"ayer.pdf"_s, earlier);
-        QVERIFY(QFile::copy(dir_.filePath(u"ayer.pdf"_s), path));
+        QVERIFY(disk.write(u"Informe.pdf"_s, earlier));
         QVERIFY(disk.fill(4096));
         const QStringList before = disk.entries();
         openProject();

@@ -343,11 +343,7 @@ private slots:
         QVERIFY(x.f.started);
         const QString path = disk.filePath(QStringLiteral("listado.pdf"));
         const QByteArray earlier = "%PDF-1.4 el listado de ayer\n" + QByteArray(2000, 'l');
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(earlier), earlier.size());
-        }
+        QVERIFY(disk.write(QStringLiteral("listado.pdf"), earlier));
         QVERIFY(disk.fill(4096));
         const QStringList files = disk.entries();
 

@@ -53,6 +53,14 @@ public:
         return static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
     }
 
+    // A file of its own in the folder, as an earlier run left it.
+    bool write(const QString &name, const QByteArray &contents) const
+    {
+        QFile file(dir_.filePath(name));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size() &&
+               file.flush();
+    }
+
     // Takes all the room but `leave` bytes (rounded to the disk's blocks)
     // with a file of its own, "relleno".
     bool fill(qint64 leave)
