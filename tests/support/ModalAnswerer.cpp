@@ -71,7 +71,7 @@ void ModalAnswerer::pressButton(QWidget *modal, const QString &buttonText)
         }
     }
     // "OK" also names a box's standard OK button, whatever the translation
-    // calls it ("Aceptar" in the error box).
+    // calls it ("Aceptar" in Qt's Spanish).
     if (auto *box = qobject_cast<QMessageBox *>(modal); box && buttonText == QLatin1String("OK")) {
         if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
             ok->click();

@@ -31,7 +31,7 @@ public:
     // Queues pressing the button with this text (ampersands ignored).
     ModalAnswerer &press(const QString &buttonText);
     // Queues pressing the next box's one button, whatever the translation
-    // calls it (the error box's "Aceptar", a message box's "OK").
+    // calls it (a QMessageBox's standard "Aceptar", the program's boxes' "OK").
     ModalAnswerer &acknowledge();
     // Queues any action on the next modal widget.
     ModalAnswerer &then(std::function<void(QWidget *)> action);
