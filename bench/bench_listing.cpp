@@ -9,6 +9,7 @@
 //   bench_listing [--database PATH] [--rebuild] [--check]
 #include "bench/BenchDatabase.h"
 #include "bench/Measure.h"
+#include "bench/WholeFileCost.h"
 
 #include "data/InstallationView.h"
 #include "data/UDatos.h"
@@ -234,7 +235,9 @@ int run(const QString &databasePath, bool rebuild, bool check)
     std::printf("LISTING: ours %.0f ms (%d pages), QPdfWriter %.0f ms (%d pages), ratio %.2f\n", oursMs, oursPages,
                 rawMs, rawPages, ratio);
     std::printf("  resident memory: %.1f MB before the listing, peak %.1f MB\n", before, peak);
-    const bool ok = ratio <= kTarget && peak < kMemoryTarget;
+    const bool wholeHolds =
+        bench::reportWholeFileCost(bench::wholeFileCost(window.RvSystem1.outputFileName, oursPages, 3), oursMs);
+    const bool ok = ratio <= kTarget && peak < kMemoryTarget && wholeHolds;
     std::printf("verdict LISTING: ratio %.2f %s %.1f, peak %.1f MB %s %.0f MB, %s\n", ratio,
                 ratio <= kTarget ? "<=" : ">", kTarget, peak, peak < kMemoryTarget ? "<" : ">=", kMemoryTarget,
                 ok ? "on target" : "OVER TARGET");

@@ -9,6 +9,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/report/DataConnection.h"
 #include "platform/report/Outputs.h"
+#include "bench/WholeFileCost.h"
 #include "platform/report/PdfRenderer.h"
 #include "platform/report/ProjectFile.h"
 #include "platform/report/ReportRun.h"
@@ -123,7 +124,7 @@ int drawDirectly(db::Query &query, const QString &path)
 
 int main(int argc, char **argv)
 {
-    // Timings without a display.
+    // No display needed: the fonts and the PDF writer work offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -173,6 +174,8 @@ int main(int argc, char **argv)
     const int rawPages = drawDirectly(rawQuery, dir.filePath(QStringLiteral("raw.pdf")));
     const double rawMs = static_cast<double>(timer.elapsed());
 
+    const bench::WholeFileCost whole = bench::wholeFileCost(dir.filePath(QStringLiteral("engine.pdf")), enginePages, 3);
+
     const double ratio = engineMs / rawMs;
     QTextStream out(stdout);
     out << "rows " << rows << ", pages engine " << enginePages << " / direct " << rawPages << "\n";
@@ -181,6 +184,8 @@ int main(int argc, char **argv)
     out << "verdict time: " << (ratio <= 1.3 ? "holds" : "fails") << " (target 1.3)\n";
     out << "engine peak resident memory " << QString::number(engineMb, 'f', 1) << " MB\n";
     out << "verdict memory: " << (engineMb < 200 ? "holds" : "fails") << " (target under 200 MB)\n";
+    out.flush();
+    const bool wholeHolds = bench::reportWholeFileCost(whole, engineMs);
     transaction.commit();
-    return check && (ratio > 1.3 || engineMb >= 200) ? 1 : 0;
+    return check && (ratio > 1.3 || engineMb >= 200 || !wholeHolds) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 //
 //   bench_sheet [--runs N] [--check]
 #include "data/InstallationView.h"
+#include "bench/WholeFileCost.h"
 #include "data/UDatos.h"
 #include "platform/db/Statement.h"
 #include "platform/report/Outputs.h"
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
         rawMs = std::min(rawMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     datos.DataModuleDestroy();
+    const bench::WholeFileCost whole = bench::wholeFileCost(dir.filePath(QStringLiteral("engine.pdf")), enginePages, runs);
 
     const double ratio = engineMs / rawMs;
     QTextStream out(stdout);
@@ -146,5 +148,7 @@ int main(int argc, char **argv)
     out << "PDF   engine " << QString::number(engineMs, 'f', 1) << " ms   QPdfWriter " << QString::number(rawMs, 'f', 1)
         << " ms   ratio " << QString::number(ratio, 'f', 2) << "\n";
     out << "verdict time: " << (ratio <= 1.3 ? "holds" : "fails") << " (target 1.3)\n";
-    return check && ratio > 1.3 ? 1 : 0;
+    out.flush();
+    const bool wholeHolds = bench::reportWholeFileCost(whole, engineMs);
+    return check && (ratio > 1.3 || !wholeHolds) ? 1 : 0;
 }

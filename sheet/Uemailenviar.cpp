@@ -6,6 +6,7 @@
 #include "platform/mail/SmtpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/OrderlyExit.h"
 #include "platform/ui/WindowKit.h"
 #include "sheet/MailboxAnimation.h"
 #include "sheet/SheetMessage.h"
@@ -13,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -21,6 +23,7 @@ namespace {
 // The window: its outer size (frame included) and the picture, centred.
 constexpr QSize kOuter(195, 125);
 constexpr int kTimerMs = 500;
+constexpr int kMargin = 8;
 
 const QString kFaltaServidor = QStringLiteral(
     "Es necesario indicar cumplimentar en la ficha del instalador\n\rla dirección de correo electrónico y el "
@@ -46,6 +49,11 @@ TFemailenviar::TFemailenviar(TDatos &datos, const QString &impresos, QWidget *pa
 
     RxGIFAnimator1 = new MailboxAnimation(this);
     RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
+
+    Cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    Cancelar->setObjectName(QStringLiteral("Cancelar"));
+    Cancelar->setAutoDefault(false);
+    connect(Cancelar, &QPushButton::clicked, this, &TFemailenviar::cancel);
 
     IdSMTP1 = new mail::SmtpClient(this);
     IdSMTP1->setObjectName(QStringLiteral("IdSMTP1"));
@@ -73,7 +81,12 @@ void TFemailenviar::fitOuterSize()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     setFixedSize(kOuter.width() - frame.left() - frame.right(), kOuter.height() - frame.top() - frame.bottom());
-    RxGIFAnimator1->move((width() - RxGIFAnimator1->width()) / 2, (height() - RxGIFAnimator1->height()) / 2);
+    // The picture on the left, "Cancelar" beside it: both fit the height
+    // that the window's size leaves under a title bar.
+    RxGIFAnimator1->move(kMargin, (height() - RxGIFAnimator1->height()) / 2);
+    const int left = RxGIFAnimator1->geometry().right() + 1 + kMargin;
+    const int buttonHeight = Cancelar->sizeHint().height();
+    Cancelar->setGeometry(left, (height() - buttonHeight) / 2, width() - left - kMargin, buttonHeight);
 }
 
 void TFemailenviar::showEvent(QShowEvent *event)
@@ -99,12 +112,45 @@ void TFemailenviar::Timer1Timer()
 void TFemailenviar::EnviarCorreo()
 {
     working_ = true;
-    // Without a connection the sending stage fails, saying why.
-    connectionStage();
-    sendingStage();
+    try {
+        // Without a connection the sending stage fails, saying why.
+        if (passwordReadable()) {
+            connectionStage();
+            sendingStage();
+        }
+    } catch (const platform::Abort &) {
+        // Cancelled while a step waited: nothing sent, nothing marked.
+    }
     IdSMTP1->close();
     working_ = false;
     close();
+}
+
+void TFemailenviar::cancel()
+{
+    if (working_) {
+        IdSMTP1->abort();
+        return;
+    }
+    // Not started yet: it never will.
+    Timer1->stop();
+    close();
+}
+
+// A password stored under another workstation's key is no password: it is
+// refused before any connection, so that neither it nor the user name goes
+// to the server.
+bool TFemailenviar::passwordReadable()
+{
+    if (installerText(datos_, "SMTP_AUTENTIFICACION") != QLatin1String("S"))
+        return true;
+    try {
+        datos_.smtpLoginPassword();
+        return true;
+    } catch (const platform::Error &error) {
+        showFailure(error.message());
+        return false;
+    }
 }
 
 // Server, account, connection. A failure is told in a message box, with its
@@ -145,7 +191,8 @@ void TFemailenviar::sendingStage()
         datos_.DSinstalacionENVIADO->setValue(QStringLiteral("S"));
         datos_.DSinstalacion.post();
     } catch (const platform::Abort &) {
-        // The data module's post-error rule has told the user.
+        // The data module's post-error rule has told the user, or the
+        // sending was cancelled.
     } catch (const platform::Error &error) {
         showFailure(error.message());
     } catch (const std::exception &error) {
@@ -159,6 +206,15 @@ void TFemailenviar::reject()
 {
     if (!working_)
         QDialog::reject();
+}
+
+bool TFemailenviar::event(QEvent *event)
+{
+    if (event->type() == ui::endOfRunEvent()) {
+        cancel();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void TFemailenviar::closeEvent(QCloseEvent *event)

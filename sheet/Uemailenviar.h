@@ -4,6 +4,7 @@
 #include <QString>
 
 class MailboxAnimation;
+class QPushButton;
 class QTimer;
 class TDatos;
 
@@ -15,9 +16,11 @@ struct Message;
 // "Enviando correo electrónico": sends the sheet PDF of the installation
 // DSinstalacion stands on, with its attached files (DSadjuntos), to its
 // manager through the installer's SMTP server, and marks it sent on
-// success. Only a sign of activity: it starts by itself half a second after
-// its creation, asks nothing, cannot be closed by the user, and closes
-// itself when the work has ended, whatever its outcome.
+// success. A sign of activity: it starts by itself half a second after its
+// creation, asks nothing, cannot be closed by the user, and closes itself
+// when the work has ended, whatever its outcome. Its one control,
+// "Cancelar", abandons a sending that waits for the server, as the end of
+// the run does: the connection is dropped, nothing is marked.
 class TFemailenviar : public QDialog {
     Q_OBJECT
 public:
@@ -39,7 +42,13 @@ public:
     // While the work runs the window refuses to close.
     bool working() const { return working_; }
 
+    // Abandons the sending: before it starts, nothing is done; while it
+    // waits, the dialogue with the server is dropped. Either way the window
+    // then closes, with the installation not marked as sent.
+    void cancel();
+
     MailboxAnimation *RxGIFAnimator1 = nullptr;
+    QPushButton *Cancelar = nullptr;
     QTimer *Timer1 = nullptr;
     mail::SmtpClient *IdSMTP1 = nullptr;
 
@@ -47,11 +56,13 @@ public slots:
     void reject() override;
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    bool passwordReadable();
     void connectionStage();
     void sendingStage();
     void fitOuterSize();

@@ -9,6 +9,7 @@
 #include "tests/support/MimeReader.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/SmtpPeer.h"
 
 #include <QDir>
@@ -25,6 +26,20 @@
 using namespace Qt::StringLiterals;
 using testing::MainWindowFixture;
 using testing::ModalAnswerer;
+
+namespace {
+
+// The real SMTP server of one test, trusted by the mail layer while it lives.
+struct TrustedPeer {
+    const QString user = u"oficina@moncayo.example"_s;
+    const QString password = u"clave de prueba"_s;
+    testing::SmtpPeer peer{user, password};
+    const mail::Limits saved = mail::limits();
+    TrustedPeer() { mail::limits().extraAuthorities = peer.authority(); }
+    ~TrustedPeer() { mail::limits() = saved; }
+};
+
+} // namespace
 
 class TestMainImprimir : public QObject {
     Q_OBJECT
@@ -43,6 +58,45 @@ class TestMainImprimir : public QObject {
     static QString storedNote(const MainWindowFixture &f, int id)
     {
         return testing::stored(f, u"select SOLICITANTE_NOTA from INSTALACION where ID = %1"_s.arg(id)).toString();
+    }
+
+    // The installation's installer sends through this peer, with its account.
+    static void useAccount(TDatos &d, testing::SmtpPeer &peer, const QString &user, const QString &password)
+    {
+        QVERIFY(d.DSinstalador.locate(u"ID"_s, d.DSinstalacionINSTALADOR->asInteger()));
+        d.DSinstalador.edit();
+        d.DSinstalador.fieldByName(u"SMTP_SERVIDOR"_s).setValue(peer.server(u"starttls"_s));
+        d.DSinstalador.fieldByName(u"SMTP_AUTENTIFICACION"_s).setValue(u"S"_s);
+        d.DSinstalador.fieldByName(u"SMTP_USUARIO"_s).setValue(user);
+        d.DSinstalador.fieldByName(u"SMTP_CLAVE"_s).setValue(password);
+        d.DSinstalador.post();
+    }
+
+    // The e-mail button pressed, "&Si" in the confirmation, then every box
+    // of the road read and closed (Ferror as "Ferror: " and its detail); the
+    // boxes in order. Whether the e-mail window opened goes to emailWindow.
+    static QStringList emailRoad(MainWindowFixture &f, bool &emailWindow)
+    {
+        QStringList boxes;
+        ModalAnswerer answerer;
+        answerer.press(u"&Si"_s);
+        for (int i = 0; i < 6; ++i) {
+            answerer.then([&boxes, &emailWindow](QWidget *modal) {
+                if (qobject_cast<TFemailenviar *>(modal)) {
+                    emailWindow = true;
+                    return; // modal too, but no box
+                }
+                if (auto *failure = qobject_cast<TFerror *>(modal)) {
+                    boxes.append(u"Ferror: "_s + failure->error->toPlainText());
+                    failure->BitBtn1->click();
+                } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    boxes.append(box->text());
+                    ModalAnswerer::pressButton(box, u"OK"_s);
+                }
+            });
+        }
+        f.control<QToolButton>(u"email"_s)->click();
+        return boxes;
     }
 
 private slots:
@@ -96,12 +150,9 @@ private slots:
     // e-mail window sending it through a real SMTP server, the sent mark.
     void emailButtonSendsTheSheetToTheManager()
     {
-        const QString user = u"oficina@moncayo.example"_s, password = u"clave de prueba"_s;
-        testing::SmtpPeer peer(user, password);
+        TrustedPeer trusted;
+        testing::SmtpPeer &peer = trusted.peer;
         QVERIFY2(peer.started(), "the aiosmtpd peer did not start");
-        const mail::Limits saved = mail::limits();
-        mail::limits().extraAuthorities = peer.authority();
-        const auto restoreLimits = qScopeGuard([&] { mail::limits() = saved; });
 
         MainWindowFixture f;
         prepare(f);
@@ -109,32 +160,12 @@ private slots:
         d.DSinstalacion.post();
         QVERIFY(d.DSinstalacion.locate(u"ID"_s, 1));
         const QString expediente = d.DSinstalacionEXPEDIENTE->asString();
-        QVERIFY(d.DSinstalador.locate(u"ID"_s, d.DSinstalacionINSTALADOR->asInteger()));
-        d.DSinstalador.edit();
-        d.DSinstalador.fieldByName(u"SMTP_SERVIDOR"_s).setValue(peer.server(u"starttls"_s));
-        d.DSinstalador.fieldByName(u"SMTP_AUTENTIFICACION"_s).setValue(u"S"_s);
-        d.DSinstalador.fieldByName(u"SMTP_USUARIO"_s).setValue(user);
-        d.DSinstalador.fieldByName(u"SMTP_CLAVE"_s).setValue(password);
-        d.DSinstalador.post();
+        useAccount(d, peer, trusted.user, trusted.password);
         const qsizetype before = peer.received().size();
 
-        QStringList boxes;
-        ModalAnswerer answerer;
-        answerer.press(u"&Si"_s);
-        for (int i = 0; i < 6; ++i) {
-            answerer.then([&](QWidget *modal) {
-                if (qobject_cast<TFemailenviar *>(modal))
-                    return; // modal too, but no box
-                if (auto *failure = qobject_cast<TFerror *>(modal)) {
-                    boxes.append(u"Ferror: "_s + failure->error->toPlainText());
-                    failure->BitBtn1->click();
-                } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                    boxes.append(box->text());
-                    ModalAnswerer::pressButton(box, u"OK"_s);
-                }
-            });
-        }
-        f.control<QToolButton>(u"email"_s)->click();
+        bool emailWindow = false;
+        const QStringList boxes = emailRoad(f, emailWindow);
+        QVERIFY(emailWindow);
         QCOMPARE(boxes, QStringList{u"El envío de la Hoja Expte.: %1\nse realizado con exito."_s.arg(expediente)});
 
         const QString pdf = impresos_.path() + u"/Exp"_s + expediente + u".pdf"_s;
@@ -153,6 +184,48 @@ private slots:
         // The main window stands on the installation again, among all of them.
         QCOMPARE(d.DSinstalacion.fieldByName(u"ID"_s).asInteger(), 1);
         QVERIFY(d.DSinstalacion.sql.value(1).isEmpty());
+    }
+
+    // On a full disk the sheet is not written: Ferror says so, the e-mail
+    // window never opens, nothing reaches the server, nothing is marked as
+    // sent, and the sheet of an earlier sending keeps its bytes.
+    void aFullDiskStopsBeforeTheEmail()
+    {
+        testing::SmallDisk disk;
+        if (!disk.unavailable().isEmpty())
+            QSKIP(qPrintable(disk.unavailable()));
+        TrustedPeer trusted;
+        testing::SmtpPeer &peer = trusted.peer;
+        QVERIFY2(peer.started(), "the aiosmtpd peer did not start");
+
+        MainWindowFixture f;
+        prepare(f);
+        f.settings.Impresos = disk.path();
+        TDatos &d = *f.datos;
+        d.DSinstalacion.post();
+        QVERIFY(d.DSinstalacion.locate(u"ID"_s, 1));
+        const QString expediente = d.DSinstalacionEXPEDIENTE->asString();
+        useAccount(d, peer, trusted.user, trusted.password);
+        const QString pdf = disk.filePath(u"Exp"_s + expediente + u".pdf"_s);
+        const QByteArray earlier = "%PDF-1.4 la hoja enviada ayer\n" + QByteArray(2000, 'h');
+        QVERIFY(disk.write(QFileInfo(pdf).fileName(), earlier));
+        QVERIFY(disk.fill(4096));
+        const QStringList files = disk.entries();
+        const qsizetype before = peer.received().size();
+
+        bool emailWindow = false;
+        const QStringList boxes = emailRoad(f, emailWindow);
+
+        QVERIFY(!emailWindow);
+        QCOMPARE(boxes, QStringList{u"Ferror: No queda espacio en el disco de la carpeta %1: el archivo %2 no se ha "
+                                    "escrito"_s.arg(disk.path(), pdf)});
+        QCOMPARE(peer.received().size(), before);
+        QCOMPARE(testing::stored(f, u"select ENVIADO from INSTALACION where ID = 1"_s).toString(), u"N"_s);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        QCOMPARE(disk.entries(), files);
+        QCOMPARE(d.DSinstalacion.fieldByName(u"ID"_s).asInteger(), 1);
     }
 
     void refusedSaveProducesNoSheet()

@@ -6,15 +6,19 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/LoginDialog.h"
+#include "sheet/Uemailenviar.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/ScriptedSmtpPeer.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/DatosRules.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <csignal>
 
@@ -42,11 +46,12 @@ class MainSignalsTest : public QObject {
 
     // Runs the program on `database`; once its main window is up, `drive`
     // acts on it. Returns the program's exit status.
-    int runProgram(const QString &database, const std::function<void(TFinstalacion &)> &drive)
+    int runProgram(const QString &database, const std::function<void(TFinstalacion &)> &drive,
+                   const QByteArray &moreSettings = {})
     {
         qputenv("VOLTANERAIEE_CONFIG",
                 testing::writeFile(dir_, QStringLiteral("VoltaneraIEE.conf"),
-                                   "[General]\nBasededatos=" + database.toUtf8() + "\nUsuario=SYSDBA\n")
+                                   "[General]\nBasededatos=" + database.toUtf8() + "\nUsuario=SYSDBA\n" + moreSettings)
                     .toLocal8Bit());
         ModalAnswerer answer;
         answer.then([](QWidget *modal) {
@@ -125,6 +130,65 @@ private slots:
         QCOMPARE(storedRemarks(path), kTyped);
         // The handler goes with the run (the one before it comes back).
         QVERIFY(dispositionOf(signal) != whileRunning);
+    }
+
+    // A signal while the e-mail window waits for a server that does not
+    // answer: the sending is abandoned at once (the connection dropped,
+    // nothing marked as sent) and the program ends in order within two
+    // seconds, not when the server's time limit runs out.
+    void aSignalDuringASendingEndsTheRunAtOnce_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void aSignalDuringASendingEndsTheRunAtOnce()
+    {
+        QFETCH(int, signal);
+        TestDatabase database(TestDatabase::Contents::Demo);
+        testing::ScriptedSmtpPeer silent;
+        silent.greeting.clear();
+        {
+            testing::Session session(database.path(), QStringLiteral("SYSDBA"),
+                                     testing::DatosFixture::serverPassword());
+            db::executeSql(*session.transaction,
+                           QStringLiteral("update INSTALADOR set SMTP_SERVIDOR = :S, SMTP_AUTENTIFICACION = 'N'"),
+                           {{QStringLiteral("S"), silent.server()}});
+            db::executeSql(*session.transaction, QStringLiteral("update INSTALACION set ENVIADO = 'N'"));
+            session.transaction->commit();
+        }
+        QTemporaryDir impresos;
+        QElapsedTimer sinceSignal;
+        bool waitedForTheServer = false;
+        const int status = runProgram(
+            database.path(),
+            [&](TFinstalacion &window) {
+                ModalAnswerer answer;
+                answer.press(QStringLiteral("&Si"));
+                QTimer watch;
+                watch.setInterval(20);
+                connect(&watch, &QTimer::timeout, this, [&] {
+                    auto *sending = qobject_cast<TFemailenviar *>(QApplication::activeModalWidget());
+                    if (!sending || !sending->working() || !silent.clientConnected() || sinceSignal.isValid())
+                        return;
+                    waitedForTheServer = true;
+                    sinceSignal.start();
+                    std::raise(signal);
+                });
+                watch.start();
+                window.findChild<QToolButton *>(QStringLiteral("email"))->click();
+            },
+            "Impresos=" + impresos.path().toUtf8() + "\nDirectory=" VOLTANERA_REPORTS_DIR "\n");
+        const qint64 took = sinceSignal.elapsed();
+        QVERIFY(waitedForTheServer);
+        QCOMPARE(status, 0);
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("the run ended %1 ms after the signal").arg(took)));
+        QTRY_VERIFY(!silent.clientConnected());
+        QVERIFY(silent.commands.isEmpty());
+        testing::Session session(database.path(), QStringLiteral("SYSDBA"), testing::DatosFixture::serverPassword());
+        QCOMPARE(testing::stored(session, QStringLiteral("select count(*) from INSTALACION where ENVIADO = 'S'")).toInt(),
+                 0);
     }
 
     void aSignalClosesTheBoxOnTopFirst()

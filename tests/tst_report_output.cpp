@@ -14,9 +14,11 @@
 #include "platform/report/ReportRun.h"
 #include "platform/report/ReportSystem.h"
 #include "platform/report/StatusWindow.h"
+#include "platform/report/WholeFile.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ReportLayoutCheck.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestOutput.h"
@@ -28,6 +30,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -423,6 +426,168 @@ private slots:
         } catch (const platform::Error &error) {
             QVERIFY2(error.message().startsWith(u"No se puede escribir el archivo "_s + path), qPrintable(error.message()));
         }
+    }
+
+    // A PDF is checked before it takes its name: the end marker, the
+    // cross-reference that startxref points at, the page count. Each damage
+    // below is made to a real file of the engine.
+    void aDamagedPdfIsNotWhole_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("defect"); // empty: whole
+        QTest::newRow("whole") << "none" << "";
+        QTest::newRow("cut in half") << "half" << "falta el final del PDF";
+        QTest::newRow("cut before the end marker") << "no eof" << "falta el final del PDF";
+        QTest::newRow("startxref pointing past the end") << "startxref" << "falta la tabla de referencias cruzadas";
+        QTest::newRow("startxref pointing at the wrong place") << "xref moved" << "falta la tabla de referencias cruzadas";
+        QTest::newRow("one page more expected") << "pages" << "tiene @N páginas en lugar de @M";
+        QTest::newRow("not a PDF") << "header" << "no empieza como un PDF";
+    }
+
+    void aDamagedPdfIsNotWhole()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, defect);
+        openProject();
+        const QString path = dir_.filePath(u"Entero.pdf"_s);
+        toFile(path);
+        QVERIFY(project_->execute());
+        const int pages = testing::pdfPages(path);
+        QVERIFY(pages > 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray pdf = file.readAll();
+        int expected = pages;
+        const qsizetype startxref = pdf.lastIndexOf("startxref");
+        QVERIFY(startxref > 0);
+        if (damage == u"half"_s) {
+            pdf.truncate(pdf.size() / 2);
+        } else if (damage == u"no eof"_s) {
+            pdf.truncate(pdf.lastIndexOf("%%EOF"));
+        } else if (damage == u"startxref"_s) {
+            pdf = pdf.left(startxref) + "startxref\n" + QByteArray::number(pdf.size() * 2) + "\n%%EOF\n";
+        } else if (damage == u"xref moved"_s) {
+            pdf = pdf.left(startxref) + "startxref\n" + QByteArray::number(pdf.indexOf("obj") + 4) + "\n%%EOF\n";
+        } else if (damage == u"pages"_s) {
+            expected = pages + 1;
+        } else if (damage == u"header"_s) {
+            pdf.replace(0, 5, "%XYZ-");
+        }
+        defect.replace(u"@N"_s, QString::number(pages)).replace(u"@M"_s, QString::number(expected));
+        QCOMPARE(report::pdfDefect(pdf, expected), defect);
+    }
+
+    // On a full disk nothing is written: the earlier file of that name keeps
+    // its bytes, no temporary file stays behind, and the error names the
+    // folder. The PDF written by the engine and the one a printer writes
+    // into a file alike.
+    void aFullDiskLeavesTheEarlierFile_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::newRow("PDF file") << false;
+        QTest::newRow("printer into a file") << true;
+    }
+
+    void aFullDiskLeavesTheEarlierFile()
+    {
+        QFETCH(bool, printer);
+        // Room enough for the report once the filler goes.
+        testing::SmallDisk disk("1m");
+        if (!disk.unavailable().isEmpty())
+            QSKIP(qPrintable(disk.unavailable()));
+        const QString path = disk.filePath(u"Informe.pdf"_s);
+        const QByteArray earlier = "%PDF-1.4 el informe de ayer\n" + QByteArray(3000, 'a');
+        QVERIFY(disk.write(u"Informe.pdf"_s, earlier));
+        QVERIFY(disk.fill(4096));
+        const QStringList before = disk.entries();
+        openProject();
+        QString message;
+        try {
+            if (printer) {
+                QPrinter device(QPrinter::HighResolution);
+                device.setOutputFormat(QPrinter::PdfFormat);
+                device.setOutputFileName(path);
+                report::ReportRun run(*project_->selectedReport(),
+                                      [this](const QString &name) { return project_->connection(name); });
+                report::printReport(run, device, {});
+                QCOMPARE(device.outputFileName(), path);
+            } else {
+                toFile(path);
+                project_->execute();
+            }
+            QFAIL("a file was reported written on a full disk");
+        } catch (const platform::Error &error) {
+            message = error.message();
+        }
+        QCOMPARE(message, u"No queda espacio en el disco de la carpeta %1: el archivo %2 no se ha escrito"_s
+                              .arg(disk.path(), path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        QCOMPARE(disk.entries(), before);
+
+        // With room again the same output replaces it, whole.
+        QVERIFY(QFile::remove(disk.filePath(u"relleno"_s)));
+        toFile(path);
+        QVERIFY(project_->execute());
+        checkPages(testing::pdfText(path), testing::pdfPages(path));
+        QCOMPARE(disk.entries(), QStringList{u"Informe.pdf"_s});
+    }
+
+    // A file chosen in the options that exists already is replaced only when
+    // the user says so; "No" (the default) keeps it and the dialog stays.
+    void anExistingFileIsReplacedOnlyWhenAsked_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("No") << "No";
+        QTest::newRow("Enter, the default") << "Enter";
+        QTest::newRow("Yes") << "Yes";
+    }
+
+    void anExistingFileIsReplacedOnlyWhenAsked()
+    {
+        QFETCH(QString, answer);
+        openProject();
+        const QString path = dir_.filePath(u"Existente.pdf"_s);
+        const QByteArray earlier = "%PDF-1.4 otro informe\n";
+        testing::writeFile(dir_, u"Existente.pdf"_s, earlier);
+        system_->outputFileName = path;
+        bool stayedOpen = false;
+        bool noByDefault = false;
+        QString questionText, questionTitle;
+        testing::ModalAnswerer answerer;
+        answerer.then([&](QWidget *modal) {
+            modal->findChild<QRadioButton *>(u"fileRadio"_s)->click();
+            testing::ModalAnswerer::answerNested([&](QWidget *nested) {
+                auto *box = qobject_cast<QMessageBox *>(nested);
+                QVERIFY(box);
+                questionText = box->text();
+                questionTitle = box->windowTitle();
+                noByDefault = box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
+                if (answer == u"Enter"_s)
+                    QTest::keyClick(box, Qt::Key_Return);
+                else
+                    box->button(answer == u"Yes"_s ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            testing::ModalAnswerer::pressButton(modal, u"Aceptar"_s);
+            stayedOpen = modal->isVisible();
+            if (stayedOpen)
+                testing::ModalAnswerer::pressButton(modal, u"Cancelar"_s);
+        });
+        const bool produced = project_->execute();
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(questionText, u"El archivo %1 ya existe. ¿Desea reemplazarlo?"_s.arg(path));
+        QCOMPARE(questionTitle, u"VoltaneraIEE"_s);
+        QVERIFY(noByDefault);
+        const bool replace = answer == u"Yes"_s;
+        QCOMPARE(produced, replace);
+        QCOMPARE(stayedOpen, !replace);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (replace)
+            checkPages(testing::pdfText(path), testing::pdfPages(path));
+        else
+            QCOMPARE(file.readAll(), earlier);
     }
 
     void optionsDialogPreselectsPreviewAndCancelProducesNothing()

@@ -2,6 +2,8 @@
 // installation of a real database sent through a real SMTP server (aiosmtpd,
 // STARTTLS under a throw-away authority) and read back from its mailbox; the
 // refusals through a scripted server; what the user sees in every case.
+#include "data/SmtpPasswordCipher.h"
+#include "platform/Error.h"
 #include "platform/mail/MailLimits.h"
 #include "platform/ui/Application.h"
 #include "sheet/MailboxAnimation.h"
@@ -18,6 +20,7 @@
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
@@ -579,6 +582,103 @@ private slots:
         QCOMPARE(outcome.boxes.size(), 1);
         QVERIFY(outcome.boxes[0].startsWith(QLatin1String("Ferror: El servidor de correo no ha respondido")));
         QVERIFY(outcome.windowGone);
+        QCOMPARE(s.enviado(), QStringLiteral("N"));
+    }
+
+    // "Cancelar" abandons a sending that waits for a silent server, at once:
+    // the connection is dropped, no box is shown, nothing is marked, and the
+    // server got no message; the program goes on.
+    void cancelAbandonsAWaitingSending_data()
+    {
+        QTest::addColumn<QByteArray>("silentAt"); // the command left unanswered
+        QTest::newRow("the greeting") << QByteArray("greeting");
+        QTest::newRow("the end of the data") << QByteArray(".");
+    }
+
+    void cancelAbandonsAWaitingSending()
+    {
+        QFETCH(QByteArray, silentAt);
+        Sending s;
+        ScriptedSmtpPeer scripted;
+        if (silentAt == "greeting")
+            scripted.greeting.clear();
+        else
+            scripted.replies[silentAt] = QByteArray();
+        s.account(scripted.server(), QStringLiteral("N"));
+
+        QElapsedTimer sinceCancel;
+        bool connectedWhenCancelled = false;
+        QTimer watch;
+        watch.setInterval(20);
+        const Outcome outcome = send(s, {}, [&](TFemailenviar *window) {
+            const QPointer<TFemailenviar> watched(window);
+            QObject::connect(&watch, &QTimer::timeout, [&, watched] {
+                const bool waiting = silentAt == "greeting" ? scripted.clientConnected() : !scripted.data.isEmpty();
+                if (!watched || !watched->working() || !waiting || sinceCancel.isValid())
+                    return;
+                connectedWhenCancelled = scripted.clientConnected();
+                sinceCancel.start();
+                QTest::mouseClick(watched->Cancelar, Qt::LeftButton);
+            });
+            watch.start();
+        });
+        QVERIFY(connectedWhenCancelled);
+        QVERIFY(outcome.windowGone);
+        QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+        QCOMPARE(outcome.boxes, QStringList());
+        QCOMPARE(s.enviado(), QStringLiteral("N"));
+        // The server sees the connection go, without a QUIT.
+        QTRY_VERIFY(!scripted.clientConnected());
+        QVERIFY(!scripted.commands.contains("QUIT"));
+    }
+
+    // "Cancelar" before the work starts: it never starts.
+    void cancelBeforeTheStartSendsNothing()
+    {
+        Sending s;
+        ScriptedSmtpPeer scripted;
+        s.account(scripted.server(), QStringLiteral("N"));
+        QStringList boxes;
+        ModalAnswerer answer;
+        for (int i = 0; i < 3; ++i)
+            answer.then([&boxes](QWidget *modal) {
+                if (qobject_cast<TFemailenviar *>(modal))
+                    return;
+                boxes.append(modal->windowTitle());
+                modal->close();
+            });
+        const QPointer<TFemailenviar> window = new TFemailenviar(s.d, s.impresos.path());
+        QTimer::singleShot(0, window, [&] { QTest::mouseClick(window->Cancelar, Qt::LeftButton); });
+        ui::showModal(window);
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+        QTest::qWait(700); // past the moment the work would have started
+        QCOMPARE(scripted.connections, 0);
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(s.enviado(), QStringLiteral("N"));
+    }
+
+    // A password stored under another workstation's key is refused before
+    // any connection: the server never sees the user name nor an AUTH.
+    void anUnreadablePasswordIsRefusedBeforeConnecting()
+    {
+        Sending s;
+        ScriptedSmtpPeer scripted;
+        s.account(scripted.server(), QStringLiteral("S"));
+        const QString elsewhere = SmtpPasswordCipher(QByteArray(32, '\x11')).encrypt(kPassword);
+        s.storeAndReread(QStringLiteral("update INSTALADOR set SMTP_CLAVE = :C"), {{QStringLiteral("C"), elsewhere}});
+        QString refusal;
+        try {
+            s.d.smtpLoginPassword();
+        } catch (const platform::Error &error) {
+            refusal = error.message();
+        }
+        QVERIFY(!refusal.isEmpty());
+
+        const Outcome outcome = send(s);
+        QCOMPARE(outcome.boxes, QStringList{QStringLiteral("Ferror: ") + refusal});
+        QVERIFY(outcome.windowGone);
+        QCOMPARE(scripted.connections, 0);
+        QVERIFY(scripted.commands.isEmpty());
         QCOMPARE(s.enviado(), QStringLiteral("N"));
     }
 

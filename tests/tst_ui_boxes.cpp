@@ -25,6 +25,26 @@ namespace {
 
 const QString kTitle = QStringLiteral("VoltaneraIEE");
 
+// Whether a password edit draws the same pixels as itself in clear holding
+// `text`: what the user sees, not what the edit reports.
+bool renderedLike(QLineEdit &edit, const QString &text)
+{
+    const auto pixels = [&edit] {
+        edit.setCursorPosition(edit.text().size());
+        return edit.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // No blinking cursor in either picture.
+    edit.clearFocus();
+    const QString typed = edit.text();
+    const QImage masked = pixels();
+    edit.setEchoMode(QLineEdit::Normal);
+    edit.setText(text);
+    const QImage clear = pixels();
+    edit.setText(typed);
+    edit.setEchoMode(QLineEdit::Password);
+    return masked == clear;
+}
+
 } // namespace
 
 class BoxesTest : public QObject {
@@ -52,20 +72,58 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         ModalAnswerer answer;
-        QMessageBox::StandardButtons standard;
-        answer.then([&](QWidget *modal) {
-            standard = static_cast<QMessageBox *>(modal)->standardButtons();
-            ModalAnswerer::pressButton(modal, static_cast<QMessageBox *>(modal)->buttons().value(0)->text());
-        });
+        answer.press(QStringLiteral("OK"));
         ui::showErrorBox(text);
         QVERIFY(answer.allAnswered());
         const ModalAnswerer::Seen &box = answer.seen().value(0);
         QCOMPARE(box.text, shown);
         QCOMPARE(box.title, kTitle);
         QCOMPARE(box.icon, int(QMessageBox::Critical));
-        // One OK button, with the system's label.
-        QCOMPARE(standard, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box.buttons, QStringList{QStringLiteral("Aceptar")});
+    }
+
+    // The error box's one button is the message box's: "OK" whatever the
+    // translation, the same button icon (none), Enter and Esc press it.
+    void errorBoxButtonIsTheMessageBoxButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+
+    void errorBoxButtonIsTheMessageBoxButton()
+    {
+        QFETCH(int, key);
+        struct Button {
+            QString text;
+            qint64 iconKey = 0;
+            bool iconNull = true;
+        };
+        const auto buttonOf = [](QWidget *modal) {
+            const QList<QAbstractButton *> buttons = static_cast<QMessageBox *>(modal)->buttons();
+            QList<Button> seen;
+            for (QAbstractButton *button : buttons)
+                seen.append({button->text(), button->icon().cacheKey(), button->icon().isNull()});
+            return seen;
+        };
+        QList<Button> error, message;
+        ModalAnswerer answer;
+        answer.then([&](QWidget *modal) {
+            error = buttonOf(modal);
+            QTest::keyClick(modal, Qt::Key(key));
+        });
+        answer.then([&](QWidget *modal) {
+            message = buttonOf(modal);
+            QTest::keyClick(modal, Qt::Key(key));
+        });
+        ui::showErrorBox(QStringLiteral("Un fallo"));
+        ui::showMessage(QStringLiteral("Un aviso"));
+        QVERIFY(answer.allAnswered());
+        QCOMPARE(error.size(), 1);
+        QCOMPARE(message.size(), 1);
+        QCOMPARE(error[0].text, QStringLiteral("OK"));
+        QCOMPARE(error[0].text, message[0].text);
+        QCOMPARE(error[0].iconNull, message[0].iconNull);
+        QVERIFY(error[0].iconNull);
     }
 
     // --- message box -------------------------------------------------------
@@ -193,6 +251,17 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("DatabaseName"))->text(), request.database);
         QCOMPARE(dialog.userNameEdit()->text(), QStringLiteral("SYSDBA"));
         QCOMPARE(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+        // What is typed shows as one "*" a character, in the text shown and
+        // on the screen.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.passwordEdit()->setFocus();
+        QTest::keyClicks(dialog.passwordEdit(), QStringLiteral("clave 7"));
+        QCOMPARE(dialog.password(), QStringLiteral("clave 7"));
+        QCOMPARE(dialog.passwordEdit()->displayText(), QStringLiteral("*******"));
+        QVERIFY(renderedLike(*dialog.passwordEdit(), QStringLiteral("*******")));
+        QVERIFY(!renderedLike(*dialog.passwordEdit(), QStringLiteral("●●●●●●●")));
+        dialog.hide();
         QCOMPARE(dialog.userNameEdit()->maxLength(), 31);
         QCOMPARE(dialog.passwordEdit()->maxLength(), 31);
         auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("OK"));

@@ -14,6 +14,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/ReportLayoutCheck.h"
 #include "tests/support/SearchWindowFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/DatosRules.h"
 #include "tests/support/TestOutput.h"
 #include "windows/Ubinstalacion.h"
@@ -393,6 +394,45 @@ private slots:
         QVERIFY(!QFile::exists(x.pdfPath()));
         QVERIFY(x.window->isVisible());
         QCOMPARE(x.window->IdSeleccionado(), 2);
+    }
+
+    // On a full disk the listing is not written: the failure is told (the
+    // window's own message), the earlier listing of that name keeps its
+    // bytes, and no temporary file stays behind.
+    void aFullDiskLeavesTheEarlierListing()
+    {
+        testing::SmallDisk disk;
+        if (!disk.unavailable().isEmpty())
+            QSKIP(qPrintable(disk.unavailable()));
+        ListingFixture x;
+        QVERIFY(x.f.started);
+        const QString path = disk.filePath(QStringLiteral("listado.pdf"));
+        const QByteArray earlier = "%PDF-1.4 el listado de ayer\n" + QByteArray(2000, 'l');
+        QVERIFY(disk.write(QStringLiteral("listado.pdf"), earlier));
+        QVERIFY(disk.fill(4096));
+        const QStringList files = disk.entries();
+
+        QString question;
+        ModalAnswerer answer;
+        answer.then([path, &question](QWidget *modal) {
+            modal->findChild<QRadioButton *>(QStringLiteral("fileRadio"))->click();
+            modal->findChild<QLineEdit *>(QStringLiteral("fileEdit"))->setText(path);
+            ModalAnswerer::answerNested([&question](QWidget *box) {
+                question = static_cast<QMessageBox *>(box)->text();
+                ModalAnswerer::pressButton(box, QStringLiteral("Sí")); // replace it
+            });
+            ModalAnswerer::pressButton(modal, QStringLiteral("Aceptar"));
+        });
+        answer.acknowledge();
+        x.window->Imprimir->click();
+        QVERIFY(answer.allAnswered());
+        QCOMPARE(question, QStringLiteral("El archivo %1 ya existe. ¿Desea reemplazarlo?").arg(path));
+        QCOMPARE(answer.texts().mid(1), QStringList{kNotRun});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        QCOMPARE(disk.entries(), files);
+        QVERIFY(x.window->isVisible());
     }
 
     // Cancel in "Opciones" produces nothing: no status, no preview, no file.

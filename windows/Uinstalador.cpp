@@ -4,6 +4,7 @@
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/PasswordEcho.h"
 #include "platform/ui/WindowKit.h"
 
 #include <QFontMetrics>
@@ -87,8 +88,7 @@ TFinstalador::TFinstalador(TDatos &datos, QWidget *parent)
                             &campos);
     DBEdit8 = place<DBEdit>(GroupBox3, {"DBEdit8", "Contraseña:", 96, usuario + 28, 240, "SMTP_CLAVE"}, izquierda,
                             &campos);
-    DBEdit8->setEchoMode(QLineEdit::Password);
-    DBEdit8->setStyleSheet(QStringLiteral("ui--DBEdit { lineedit-password-character: 42; }"));
+    ui::echoAsterisks(*DBEdit8);
 
     campos.add(DBCheckBox1, QStringLiteral("SMTP_AUTENTIFICACION"));
     campos.bindTo(&Sinstalador);

@@ -77,6 +77,8 @@ QString SmtpClient::socketFailure() const
 
 bool SmtpClient::waitFor(const std::function<bool()> &done, int waitMs)
 {
+    if (aborted_)
+        throw platform::Abort();
     if (done())
         return true;
     QEventLoop loop;
@@ -92,13 +94,17 @@ bool SmtpClient::waitFor(const std::function<bool()> &done, int waitMs)
     connect(&socket_, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
     connect(&socket_, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
     connect(&socket_, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
+    connect(this, &SmtpClient::abortRequested, &loop, &QEventLoop::quit);
     timer.start(waitMs);
-    while (!done()) {
+    for (;;) {
+        if (aborted_)
+            throw platform::Abort();
+        if (done())
+            return true;
         if (expired)
             return false;
         loop.exec();
     }
-    return true;
 }
 
 Reply SmtpClient::waitReply(int waitMs)
@@ -124,6 +130,8 @@ Reply SmtpClient::waitReply(int waitMs)
 
 Reply SmtpClient::command(const QByteArray &line, int waitMs)
 {
+    if (aborted_)
+        throw platform::Abort();
     socket_.write(line + "\r\n");
     return waitReply(waitMs < 0 ? limits_.replyMs : waitMs);
 }
@@ -139,6 +147,7 @@ Reply SmtpClient::expect(const QByteArray &line, const QString &name, int code, 
 void SmtpClient::open(const Endpoint &endpoint)
 {
     endpoint_ = endpoint;
+    aborted_ = false;
     open_ = false;
     inOrder_ = false;
     openFailure_.clear();
@@ -242,6 +251,14 @@ void SmtpClient::startTls()
         fail(kNoAnswer.arg(seconds(limits_.replyMs)));
 }
 
+void SmtpClient::requireOpen()
+{
+    if (aborted_)
+        throw platform::Abort();
+    if (!open_)
+        fail(openFailure_.isEmpty() ? kNotConnected : kNotConnected + QStringLiteral(": ") + openFailure_);
+}
+
 bool SmtpClient::offersAuth(const QString &mechanism) const
 {
     for (const QString &extension : extensions_) {
@@ -258,8 +275,7 @@ bool SmtpClient::offersAuth(const QString &mechanism) const
 
 void SmtpClient::login(const QString &user, const std::function<QString()> &password)
 {
-    if (!open_)
-        fail(openFailure_.isEmpty() ? kNotConnected : kNotConnected + QStringLiteral(": ") + openFailure_);
+    requireOpen();
     QString name;
     Reply reply;
     if (offersAuth(QStringLiteral("LOGIN"))) {
@@ -286,8 +302,7 @@ void SmtpClient::login(const QString &user, const std::function<QString()> &pass
 
 void SmtpClient::send(const QString &from, const QString &to, const QByteArray &message)
 {
-    if (!open_)
-        fail(openFailure_.isEmpty() ? kNotConnected : kNotConnected + QStringLiteral(": ") + openFailure_);
+    requireOpen();
     // Some servers take "RCPT TO:<>"; a message to nobody is no sending.
     if (to.isEmpty())
         fail(kNoRecipient);
@@ -297,6 +312,8 @@ void SmtpClient::send(const QString &from, const QString &to, const QByteArray &
     if (recipient.code != 250 && recipient.code != 251)
         fail(kRefused.arg(QStringLiteral("RCPT TO"), recipient.text()));
     expect("DATA", QStringLiteral("DATA"), 354);
+    if (aborted_)
+        throw platform::Abort();
     socket_.write(dataBlock(message));
     const Reply accepted = waitReply(limits_.dataEndMs);
     if (accepted.code != 250)
@@ -315,6 +332,15 @@ void SmtpClient::close()
     open_ = false;
     inOrder_ = false;
     socket_.abort();
+}
+
+void SmtpClient::abort()
+{
+    aborted_ = true;
+    open_ = false;
+    inOrder_ = false;
+    socket_.abort();
+    emit abortRequested();
 }
 
 QByteArray SmtpClient::dataBlock(const QByteArray &message)

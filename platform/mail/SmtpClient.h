@@ -54,6 +54,14 @@ public:
     // QUIT when the dialogue is still in order, then the connection is closed.
     void close();
 
+    // Ends the dialogue at once, from a handler that runs while a step waits
+    // (the user's cancel, the end of the run): the connection is dropped
+    // without another word, and the step under way, like any later one
+    // until the next open(), ends with platform::Abort. A message whose data
+    // the server has not acknowledged is not delivered (RFC 5321, 4.1.1.4).
+    void abort();
+    bool aborted() const { return aborted_; }
+
     // The data of DATA as it goes on the wire, ended by "." alone on a line.
     static QByteArray dataBlock(const QByteArray &message);
 
@@ -64,6 +72,10 @@ public:
     // "[IPv6:2001:db8::5]".
     static QString greetingName(const QString &hostName, const QString &domainName, const QHostAddress &local);
 
+signals:
+    // Told by abort(), to end the wait under way.
+    void abortRequested();
+
 private:
     Reply command(const QByteArray &line, int waitMs = -1);
     Reply expect(const QByteArray &line, const QString &name, int code, int waitMs = -1);
@@ -72,6 +84,8 @@ private:
     void greet();
     void startTls();
     [[noreturn]] void fail(const QString &message);
+    // Refuses a step without a connection (or after abort()).
+    void requireOpen();
     QString socketFailure() const;
 
     Limits limits_;
@@ -81,6 +95,7 @@ private:
     QStringList extensions_;
     QByteArray greeting_;
     bool open_ = false;
+    bool aborted_ = false;
     // The dialogue can still end with QUIT: the server answered the last step.
     bool inOrder_ = false;
     QString openFailure_;

@@ -2,12 +2,14 @@
 
 #include "platform/Error.h"
 #include "platform/report/PdfRenderer.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -152,6 +154,8 @@ void OutputOptionsDialog::chooseFile()
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The question comes once, when the options are accepted.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         file_->setText(renderer ? renderer->withExtension(dialog.selectedFiles().constFirst()) : dialog.selectedFiles().constFirst());
 }
@@ -182,9 +186,14 @@ void OutputOptionsDialog::accept()
             QMessageBox::warning(this, windowTitle(), QStringLiteral("Indique el formato y el nombre del archivo"));
             return;
         }
+        const QString chosen = renderer->withExtension(file_->text().trimmed());
+        // The name may be carried over from an earlier run (another
+        // installation's sheet): nothing is replaced without asking.
+        if (QFileInfo::exists(chosen) && !ui::askReplaceFile(chosen))
+            return;
         system_.renderer = renderer;
         system_.throughRenderer = true;
-        system_.outputFileName = renderer->withExtension(file_->text().trimmed());
+        system_.outputFileName = chosen;
     }
     system_.printerName = printerName_;
     system_.copies = copies_->value();

@@ -4,13 +4,16 @@
 #include "platform/report/PdfRenderer.h"
 #include "platform/report/ReportRun.h"
 #include "platform/report/ReportSystem.h"
+#include "platform/report/WholeFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
 #include <QPrinter>
+#include <QScopeGuard>
+
+#include <optional>
 
 namespace report {
 
@@ -100,30 +103,35 @@ int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileNam
              const PageProgress &progress)
 {
     const int pageCount = countPages(run);
-    // QPdfWriter says nothing when it cannot write: find out first.
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::WriteOnly))
-        throw platform::Error(QStringLiteral("No se puede escribir el archivo %1: %2").arg(fileName, probe.errorString()));
-    probe.close();
-
-    QPdfWriter writer(fileName);
-    writer.setResolution(static_cast<int>(kLayoutDpi));
-    writer.setPageLayout(pageLayout(run));
-    writer.setTitle(title);
-    writer.setCreator(renderer.creator);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw platform::Error(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
+    // QPdfWriter reports no failed write: the file is made in memory, where
+    // nothing fails, and written whole (or not at all) afterwards.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     int pages = 0;
-    try {
-        DeviceSink sink(painter, [&writer] { writer.newPage(); }, writer.resolution(), progress);
-        pages = run.run(sink, pageCount);
-    } catch (...) {
+    int devicePages = 1;
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(static_cast<int>(kLayoutDpi));
+        writer.setPageLayout(pageLayout(run));
+        writer.setTitle(title);
+        writer.setCreator(renderer.creator);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw platform::Error(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
+        const auto newPage = [&writer, &devicePages] {
+            writer.newPage();
+            ++devicePages;
+        };
+        try {
+            DeviceSink sink(painter, newPage, writer.resolution(), progress);
+            pages = run.run(sink, pageCount);
+        } catch (...) {
+            painter.end();
+            throw;
+        }
         painter.end();
-        throw;
     }
-    if (!painter.end())
-        throw platform::Error(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
+    writeWholePdf(fileName, pdf.buffer(), devicePages);
     return pages;
 }
 
@@ -133,9 +141,26 @@ int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress)
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(run.report().page.size));
     printer.setPageOrientation(run.report().page.orientation);
+    // Printed into a file, the file is written whole or not at all: the
+    // printer writes a temporary one, which replaces the file once checked.
+    const QString fileName = printer.outputFileName();
+    std::optional<PendingFile> pending;
+    if (!fileName.isEmpty()) {
+        pending.emplace(fileName);
+        printer.setOutputFileName(pending->temporaryName());
+    }
+    const auto restoreName = qScopeGuard([&] {
+        if (pending)
+            printer.setOutputFileName(fileName);
+    });
     // Where the printer cannot make the copies itself, every copy is drawn.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     const bool collate = printer.collateCopies();
+    int devicePages = 1;
+    const auto newPage = [&printer, &devicePages] {
+        printer.newPage();
+        ++devicePages;
+    };
     QPainter painter;
     if (!painter.begin(&printer))
         throw platform::Error(QStringLiteral("No se puede imprimir en %1").arg(printer.printerName()));
@@ -145,9 +170,8 @@ int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress)
         // as many times as there are copies.
         for (int copy = 0; copy < (collate ? copies : 1); ++copy) {
             if (copy > 0)
-                printer.newPage();
-            DeviceSink sink(painter, [&printer] { printer.newPage(); }, printer.resolution(), progress,
-                            collate ? 1 : copies);
+                newPage();
+            DeviceSink sink(painter, newPage, printer.resolution(), progress, collate ? 1 : copies);
             pages = run.run(sink, pageCount);
         }
     } catch (...) {
@@ -157,6 +181,8 @@ int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress)
     }
     if (!painter.end())
         throw platform::Error(QStringLiteral("No se puede imprimir en %1").arg(printer.printerName()));
+    if (pending)
+        pending->commitPdf(devicePages);
     return pages;
 }
 

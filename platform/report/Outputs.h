@@ -20,7 +20,9 @@ using PageProgress = std::function<void(int page)>;
 // The three outputs of one drawing. The file and the printer get their pages
 // drawn one at a time, straight onto the device, after a counting pass when
 // the report shows the page count; the preview keeps its pages as pictures.
-// Each returns the number of pages.
+// Each returns the number of pages. A file (the PDF, or the printer's when
+// it prints into one) is written whole or not at all (WholeFile.h): on a
+// failure the file of that name keeps what it held.
 int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileName, const QString &title,
              const PageProgress &progress);
 int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress);

@@ -1,6 +1,7 @@
 #include "platform/ui/LoginDialog.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/PasswordEcho.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -29,7 +30,7 @@ LoginDialog::LoginDialog(const db::LoginRequest &request, QWidget *parent)
     userName_->setText(request.userName);
     password_->setObjectName(QStringLiteral("Password"));
     password_->setMaxLength(kMaxLength);
-    password_->setEchoMode(QLineEdit::Password);
+    echoAsterisks(*password_);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Database:"), database);

@@ -12,6 +12,25 @@ QString caption() { return QString::fromLatin1(kApplicationTitle); }
 
 QWidget *owner() { return QApplication::activeWindow(); }
 
+// The one "OK" of the program's boxes: a button of its own, so that neither
+// the translation ("Aceptar") nor the style's icon of a standard button
+// tells one box from another.
+void addOk(QMessageBox &box)
+{
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+}
+
+bool yesNo(const QString &text, const QString &captionText, QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(QMessageBox::NoIcon, captionText, lineBreaks(text), QMessageBox::Yes | QMessageBox::No, owner());
+    box.setObjectName(QStringLiteral("YesNo"));
+    box.setDefaultButton(byDefault);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace
 
 QString lineBreaks(const QString &text)
@@ -30,8 +49,9 @@ QString errorBoxText(const QString &text)
 
 void showErrorBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, caption(), lineBreaks(errorBoxText(text)), QMessageBox::Ok, owner());
+    QMessageBox box(QMessageBox::Critical, caption(), lineBreaks(errorBoxText(text)), QMessageBox::NoButton, owner());
     box.setObjectName(QStringLiteral("ErrorBox"));
+    addOk(box);
     box.exec();
 }
 
@@ -39,7 +59,7 @@ void showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, caption(), lineBreaks(text), QMessageBox::NoButton, owner());
     box.setObjectName(QStringLiteral("MessageBox"));
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    addOk(box);
     box.exec();
 }
 
@@ -58,9 +78,12 @@ bool confirmDelete()
 
 bool askYesNo(const QString &text, const QString &captionText)
 {
-    QMessageBox box(QMessageBox::NoIcon, captionText, lineBreaks(text), QMessageBox::Yes | QMessageBox::No, owner());
-    box.setObjectName(QStringLiteral("YesNo"));
-    return box.exec() == QMessageBox::Yes;
+    return yesNo(text, captionText, QMessageBox::Yes);
+}
+
+bool askReplaceFile(const QString &path)
+{
+    return yesNo(QStringLiteral("El archivo %1 ya existe. ¿Desea reemplazarlo?").arg(path), caption(), QMessageBox::No);
 }
 
 bool askWhichWay(const QString &text, const QString &goOn, const QString &stop)

@@ -14,7 +14,7 @@ inline constexpr const char *kApplicationTitle = "VoltaneraIEE";
 // last character's code is above that of the full stop.
 QString errorBoxText(const QString &text);
 
-// Error icon, one OK button.
+// Error icon, one "OK" button.
 void showErrorBox(const QString &text);
 
 // No icon, one "OK" button.
@@ -30,6 +30,10 @@ bool askYesNo(const QString &text, const QString &caption);
 // A warning that offers two ways on: true for the first button (the
 // default), false for the second (also Escape and closing the box).
 bool askWhichWay(const QString &text, const QString &goOn, const QString &stop);
+
+// "El archivo <path> ya existe. ¿Desea reemplazarlo?": Yes/No, No the
+// default and Esc's answer. True for Yes.
+bool askReplaceFile(const QString &path);
 
 // "\n\r" (line feed, carriage return) as one line break.
 QString lineBreaks(const QString &text);

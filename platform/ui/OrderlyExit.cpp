@@ -25,6 +25,7 @@ namespace {
 // A modal window that will not close (a box without a way out) is tried
 // this many times before the main window is closed under it.
 constexpr int kMaxModalCloses = 20;
+constexpr int kRetryMs = 50;
 
 #ifdef Q_OS_UNIX
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -41,6 +42,12 @@ extern "C" void wakeEventLoop(int)
 #endif
 
 } // namespace
+
+QEvent::Type endOfRunEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 OrderlyExit::OrderlyExit(QWidget &mainWindow) : mainWindow_(&mainWindow)
 {
@@ -108,8 +115,12 @@ void OrderlyExit::closeNext()
     // and the handler finishes before the main window closes.
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modalsClosed_ < kMaxModalCloses) {
         ++modalsClosed_;
+        QEvent ending(endOfRunEvent());
+        QCoreApplication::sendEvent(modal, &ending);
         modal->close();
-        QTimer::singleShot(0, this, &OrderlyExit::closeNext);
+        // One that refused is asked again a little later: a window stopping
+        // its work needs its handler to return before it can close.
+        QTimer::singleShot(modal->isVisible() ? kRetryMs : 0, this, &OrderlyExit::closeNext);
         return;
     }
     // A close the user refuses (asked whether to leave unsaved work) leaves

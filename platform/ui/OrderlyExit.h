@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,11 @@
 class QSocketNotifier;
 
 namespace ui {
+
+// The event a window receives just before the end of the run closes it. A
+// window that refuses to close while its work goes on (a sending that
+// waits for a server) stops that work on it, so that it can close.
+QEvent::Type endOfRunEvent();
 
 // Ends the program the way closing its main window ends it when the system
 // asks it to go: SIGTERM (shutdown, kill), SIGINT (Ctrl+C), SIGHUP (the

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace testing {
 
@@ -37,6 +38,22 @@ ModalAnswerer &ModalAnswerer::then(std::function<void(QWidget *)> action)
     return *this;
 }
 
+void ModalAnswerer::answerNested(std::function<void(QWidget *)> action)
+{
+    const QPointer<QWidget> below = QApplication::activeModalWidget();
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, below, action = std::move(action)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == below || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
 QStringList ModalAnswerer::texts() const
 {
     QStringList result;
@@ -54,7 +71,7 @@ void ModalAnswerer::pressButton(QWidget *modal, const QString &buttonText)
         }
     }
     // "OK" also names a box's standard OK button, whatever the translation
-    // calls it ("Aceptar" in the error box).
+    // calls it ("Aceptar" in Qt's Spanish).
     if (auto *box = qobject_cast<QMessageBox *>(modal); box && buttonText == QLatin1String("OK")) {
         if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
             ok->click();

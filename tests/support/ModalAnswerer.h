@@ -31,7 +31,7 @@ public:
     // Queues pressing the button with this text (ampersands ignored).
     ModalAnswerer &press(const QString &buttonText);
     // Queues pressing the next box's one button, whatever the translation
-    // calls it (the error box's "Aceptar", a message box's "OK").
+    // calls it (a QMessageBox's standard "Aceptar", the program's boxes' "OK").
     ModalAnswerer &acknowledge();
     // Queues any action on the next modal widget.
     ModalAnswerer &then(std::function<void(QWidget *)> action);
@@ -42,6 +42,11 @@ public:
     QStringList texts() const;
 
     static void pressButton(QWidget *modal, const QString &buttonText);
+
+    // For a box that opens inside an action (the answerer's own timer does
+    // not fire again until the action returns): the next modal widget on
+    // top of the one active now gets `action`, from a timer of its own.
+    static void answerNested(std::function<void(QWidget *)> action);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -14,6 +14,7 @@ void ScriptedSmtpPeer::accept()
     if (!socket)
         return;
     client_ = socket;
+    ++connections;
     buffer_.clear();
     inData_ = false;
     authStep_ = 0;

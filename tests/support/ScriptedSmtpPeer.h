@@ -33,6 +33,9 @@ public:
     // Every command line received (data lines excluded), and the data.
     QList<QByteArray> commands;
     QByteArray data;
+    // Connections accepted so far; whether the last one is still up.
+    int connections = 0;
+    bool clientConnected() const { return client_ && client_->state() == QAbstractSocket::ConnectedState; }
 
 private:
     void accept();
