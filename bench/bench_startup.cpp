@@ -30,13 +30,18 @@
 // some of the rows on its way back (up to DataSet::kWindowCapacity) and read
 // fewer.
 //
+// The data layer's calls run on their own thread, as the program runs them
+// (db::setSlowCallWait); --calls-inline runs them on the asking thread, as
+// before the program waited for the server without freezing.
+//
 //   bench_startup [--runs N] [--moves N] [--installations N] [--rebuild]
-//                 [--via embedded|server|both] [--check]
+//                 [--via embedded|server|both] [--calls-inline] [--check]
 #include "bench/BenchDatabase.h"
 #include "bench/Measure.h"
 #include "bench/RawClient.h"
 
 #include "data/UDatos.h"
+#include "platform/db/CallThread.h"
 #include "platform/db/Connection.h"
 #include "platform/db/EditableDataSet.h"
 #include "platform/db/SqlText.h"
@@ -77,6 +82,7 @@ struct Options {
     bool check = false;
     bool embedded = true;
     bool server = true;
+    bool callsInline = false;
     // Hidden: the child process that measures its own memory.
     QString childDatabase;
 };
@@ -461,6 +467,8 @@ bool parse(const QStringList &args, Options &o)
             o.rebuild = true;
         else if (a == QLatin1String("--check"))
             o.check = true;
+        else if (a == QLatin1String("--calls-inline"))
+            o.callsInline = true;
         else if (a == QLatin1String("--via") && hasValue) {
             const QString via = args[++i];
             o.embedded = via == QLatin1String("embedded") || via == QLatin1String("both");
@@ -495,6 +503,7 @@ void openToTheServer(const QString &path)
 
 int run(const Options &o)
 {
+    std::printf("calls: %s\n", o.callsInline ? "on the asking thread (--calls-inline)" : "on their own thread, as the program runs them");
     QDir().mkpath(QStringLiteral(VOLTANERA_BENCH_DIR));
     for (const int installations : {kSmall, o.installations}) {
         const QString path = databasePath(installations);
@@ -554,8 +563,15 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
         std::fprintf(stderr, "usage: bench_startup [--runs N] [--moves N] [--installations N] [--rebuild] "
-                             "[--via embedded|server|both] [--check]\n");
+                             "[--via embedded|server|both] [--calls-inline] [--check]\n");
         return 2;
+    }
+    if (!options.callsInline) {
+        // The program's way, without a user interface to keep painting.
+        db::setSlowCallWait([](const std::function<bool(int)> &waitForEnd) {
+            while (!waitForEnd(1000)) {
+            }
+        });
     }
     try {
         return options.childDatabase.isEmpty() ? run(options) : childMemory(options);
