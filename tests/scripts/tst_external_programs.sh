@@ -18,6 +18,10 @@ programs=(
   isql-fb mktemp
   # scripts/start-test-services: the server, its control script, its password
   /etc/init.d/firebird3.0 fbguard pidof seq base64 tr head chown
+  # scripts/setup-server, scripts/backup, scripts/restore
+  gbak gfix hostname md5sum ln env
+  # the office network test: namespaces, a veth pair, a server of its own
+  ip unshare nsenter mount mkfifo diff
   # scripts/run: the configuration file
   awk grep
   # scripts/install: the shortcuts and the program folder; the launcher; the
