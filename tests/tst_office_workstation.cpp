@@ -73,13 +73,15 @@ struct Workstation {
 
     TDatos &d() { return *datos; }
     QVariant ask(const QString &sql) { return db::selectValue(datos->IBTrans, sql); }
-    // The address the server sees this workstation coming from.
+    // The address the server sees this workstation coming from (it
+    // writes "address/port").
     QString seenFrom()
     {
         return ask(QStringLiteral("select mon$remote_address from mon$attachments "
                                   "where mon$attachment_id = current_connection"))
             .toString()
-            .trimmed();
+            .trimmed()
+            .section(QLatin1Char('/'), 0, 0);
     }
 
     config::MachineSettings settings;

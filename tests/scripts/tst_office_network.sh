@@ -30,7 +30,8 @@ holder=""
 cleanup() {
   # The server's namespace ends with its first process, and every process in
   # it (the server too) with it; the namespaces take the veth pair along.
-  [ -z "$holder" ] || { kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; }
+  # (unshare ignores SIGTERM while it waits for its child.)
+  [ -z "$holder" ] || { kill -KILL "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; }
   ip netns del "$server_ns" 2>/dev/null
   ip netns del "$station_ns" 2>/dev/null
   rm -rf "$work"
@@ -100,7 +101,9 @@ reachable() { # reachable NAMESPACE ADDRESS: the server's port answers there
 unreachable() { ! reachable "$@"; }
 server_pid() { on_server pidof firebird; }
 conf="$server/etc/firebird.conf" aliases="$server/etc/databases.conf"
-snapshot() { md5sum "$conf" "$aliases" "$server/data"/*.fdb 2>/dev/null | cut -d' ' -f1 | tr '\n' ' '; }
+# The configuration's contents and the database file's identity (attaching
+# to a database changes its bytes).
+snapshot() { md5sum "$conf" "$aliases" | cut -d' ' -f1 | tr '\n' ' '; stat -c '%i %U' "$server/data"/*.fdb 2>/dev/null; }
 
 "$root/scripts/create-database" "$work/oficina.fdb" --demo >/dev/null || { echo "FAIL: create-database"; exit 1; }
 check "nothing answers on 192.0.2.1:3050 before" unreachable "$station_ns" 192.0.2.1
@@ -179,8 +182,12 @@ objects="$(sysdba_sql "select (select count(*) from rdb\$relations where coalesc
   + (select count(*) from rdb\$generators where coalesce(rdb\$system_flag, 0) = 0)
   + (select count(*) from rdb\$procedures where coalesce(rdb\$system_flag, 0) = 0)
   + (select count(*) from rdb\$exceptions where coalesce(rdb\$system_flag, 0) = 0) from rdb\$database;")"
-granted="$(sysdba_sql "select count(distinct rdb\$relation_name) from rdb\$user_privileges where rdb\$user = 'VOLTANERA';")"
-check "the program's user has rights on all $objects objects of the schema" test "$granted" = "$objects"
+# (A generator may bear its table's name: objects are told apart by kind.)
+granted() {
+  sysdba_sql "select count(distinct trim(rdb\$relation_name) || '/' || rdb\$object_type) from rdb\$user_privileges
+    where rdb\$user = '$1';"
+}
+check "the program's user has rights on all $objects objects of the schema" test "$(granted VOLTANERA)" = "$objects"
 check "  and may change the records" test "$(sysdba_sql "select count(*) from rdb\$user_privileges
   where rdb\$user = 'VOLTANERA' and rdb\$relation_name = 'INSTALACION' and rdb\$privilege in ('S', 'I', 'U', 'D');")" = 4
 check "  but owns nothing, and is no administrator" test "$(sysdba_sql "select count(*) from rdb\$user_privileges
@@ -188,7 +195,7 @@ check "  but owns nothing, and is no administrator" test "$(sysdba_sql "select c
 
 VOLTANERAIEE_USER_PASSWORD="Otra-clave-1" setup --add-user Persona2 > "$work/out" 2>&1
 check "--add-user adds a second person" test $? = 0 || cat "$work/out"
-check "  who gets the same rights" test "$(sysdba_sql "select count(distinct rdb\$relation_name) from rdb\$user_privileges where rdb\$user = 'PERSONA2';")" = "$objects"
+check "  who gets the same rights" test "$(granted PERSONA2)" = "$objects"
 
 # The workstation: the program's data module over the network.
 ip netns exec "$station_ns" env QT_QPA_PLATFORM=offscreen \
