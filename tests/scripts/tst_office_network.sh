@@ -147,6 +147,9 @@ check "  the line for the workstations uses the address" grep -qx "    Basededat
 check "  with the program's user" grep -qx "    Usuario=VOLTANERA" "$work/setup1"
 password="$(sed -n 's/^Clave del usuario VOLTANERA (apúntela: no se vuelve a mostrar): //p' "$work/setup1")"
 check "  and its new password, once" test -n "$password"
+setup --add-user Persona3 > "$work/out" 2>&1
+check "  --add-user reaches the server at that address" test $? = 0 || cat "$work/out"
+check "  and prints the new person's password" grep -q "^Clave del usuario PERSONA3 (apúntela: no se vuelve a mostrar): [A-Za-z0-9]\{20\}$" "$work/out"
 
 # Listening everywhere, as a workstation and the server machine both need.
 pid_before="$(server_pid)"
