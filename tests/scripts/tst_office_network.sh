@@ -129,6 +129,21 @@ setup --frobnicate > "$work/out" 2>&1
 check "an unknown option is refused with the usage" test $? = 2
 setup --help > "$work/out" 2>&1
 check "--help explains the options" grep -q -- "--add-user NOMBRE" "$work/out"
+setup --alias otra /etc/hostname > "$work/out" 2>&1
+check "a file that is not a database is refused" test $? = 1
+check "  saying so" grep -q "'/etc/hostname' no es una base de datos que se pueda abrir" "$work/out"
+# A program has the database open meanwhile (isql-fb, embedded).
+mkfifo "$work/hold"
+isql-fb -q < "$work/hold" > "$work/hold.out" 2>&1 &
+exec {hold_fd}> "$work/hold"
+printf "CONNECT '%s' USER 'SYSDBA';\nSELECT 'ABIERTA' FROM RDB\$DATABASE;\n" "$work/oficina.fdb" >&"$hold_fd"
+for _ in $(seq 1 50); do grep -q ABIERTA "$work/hold.out" && break; sleep 0.1; done
+setup --alias otra "$work/oficina.fdb" > "$work/out" 2>&1
+check "a database open in a program is not copied" test $? = 1
+check "  saying so" grep -q "está abierta en otro programa o en el servidor" "$work/out"
+exec {hold_fd}>&-
+wait "$!"
+check "  and nothing is placed" test ! -e "$server/data/otra.fdb"
 check "nothing was changed by the refusals" test "$(snapshot)" = "$before"
 check "and no database was placed" test ! -e "$server/data/voltaneraiee.fdb"
 
@@ -149,6 +164,7 @@ password="$(sed -n 's/^Clave del usuario VOLTANERA (apúntela: no se vuelve a mo
 check "  and its new password, once" test -n "$password"
 setup --add-user Persona3 > "$work/out" 2>&1
 check "  --add-user reaches the server at that address" test $? = 0 || cat "$work/out"
+check "  and the line of the address it is bound to" grep -qx "    Basededatos=192.0.2.1:voltaneraiee" "$work/out"
 check "  and prints the new person's password" grep -q "^Clave del usuario PERSONA3 (apúntela: no se vuelve a mostrar): [A-Za-z0-9]\{20\}$" "$work/out"
 
 # Listening everywhere, as a workstation and the server machine both need.
