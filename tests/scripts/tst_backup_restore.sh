@@ -49,7 +49,10 @@ same_tables() { # same_tables DB1 DB2: every row of every table alike, and some 
 fingerprint() { md5sum "$1" | cut -d' ' -f1; }
 # What a database holds (attaching alone changes its file's bytes).
 contents() { dump "$1" > "$work/contents" && ! grep -q "Statement failed" "$work/contents" && fingerprint "$work/contents"; }
-opens() { sql "$1" "SELECT COUNT(*) FROM INSTALACION;" | grep -qE '^ *[0-9]+ *$'; }
+opens() {
+  sql "$1" "SELECT COUNT(*) FROM INSTALACION;" > "$work/opens"
+  grep -qE '^ *[0-9]+ *$' "$work/opens" || { sed 's/^/  | /' "$work/opens" >&2; return 1; }
+}
 
 # A database with installations: the demo's, two copies of one, text with
 # the letters the program keeps.
@@ -115,7 +118,9 @@ check "a restore onto a database in use is refused" test $? = 1
 check "  saying so" grep -q "la base de datos '$target' está en uso" "$work/out"
 release
 check "  and the database is untouched" test "$(contents "$target")" = "$before"
-check "  and still opens" opens "$target"
+opens "$target" 2> "$work/opens.err"; status=$?
+check "  and still opens" test "$status" = 0
+[ "$status" = 0 ] || cat "$work/opens.err"
 
 "$backup" > "$work/out" 2>&1; status=$?
 "$restore" "$work/oficina.fbk" > /dev/null 2>&1

@@ -92,6 +92,13 @@ done
 first="$(cat "/proc/$holder/task/$holder/children" 2>/dev/null | tr -d ' ')"
 [ -n "$first" ] || { echo "FAIL: the server machine's first process is not found"; exit 1; }
 
+# succeeded NAME OUTPUT: checks that the command just run succeeded; shows
+# its output when it did not.
+succeeded() {
+  local status=$?
+  check "$1" test "$status" = 0
+  [ "$status" = 0 ] || sed 's/^/  | /' "$2"
+}
 # A command on the server machine, as root there.
 on_server() { nsenter --target "$first" --mount --pid --net -- env FIREBIRD_LOCK="$server/lock" "$@"; }
 setup() { on_server "$root/scripts/setup-server" "$@"; }
@@ -150,7 +157,7 @@ check "and no database was placed" test ! -e "$server/data/voltaneraiee.fdb"
 # Bound to the workstations' network only: the server machine's own
 # loopback is then closed.
 setup --address 192.0.2.1 "$work/oficina.fdb" > "$work/setup1" 2>&1
-check "setup-server --address 192.0.2.1 DATABASE succeeds" test $? = 0 || cat "$work/setup1"
+succeeded "setup-server --address 192.0.2.1 DATABASE succeeds" "$work/setup1"
 check "  firebird.conf binds 192.0.2.1" grep -qx "RemoteBindAddress = 192.0.2.1" "$conf"
 check "  and changed that line only" test "$(diff "$conf.voltaneraiee-original" "$conf" | grep -c '^[<>]')" = 2
 check "  the original is kept" grep -qx "RemoteBindAddress = localhost" "$conf.voltaneraiee-original"
@@ -163,14 +170,14 @@ check "  with the program's user" grep -qx "    Usuario=VOLTANERA" "$work/setup1
 password="$(sed -n 's/^Clave del usuario VOLTANERA (apúntela: no se vuelve a mostrar): //p' "$work/setup1")"
 check "  and its new password, once" test -n "$password"
 setup --add-user Persona3 > "$work/out" 2>&1
-check "  --add-user reaches the server at that address" test $? = 0 || cat "$work/out"
+succeeded "  --add-user reaches the server at that address" "$work/out"
 check "  and the line of the address it is bound to" grep -qx "    Basededatos=192.0.2.1:voltaneraiee" "$work/out"
 check "  and prints the new person's password" grep -q "^Clave del usuario PERSONA3 (apúntela: no se vuelve a mostrar): [A-Za-z0-9]\{20\}$" "$work/out"
 
 # Listening everywhere, as a workstation and the server machine both need.
 pid_before="$(server_pid)"
 setup > "$work/setup2" 2>&1
-check "setup-server without arguments succeeds" test $? = 0 || cat "$work/setup2"
+succeeded "setup-server without arguments succeeds" "$work/setup2"
 check "  firebird.conf binds every address" grep -qx "RemoteBindAddress = " "$conf"
 check "  the server was restarted" test "$(server_pid)" != "$pid_before"
 check "  the original kept is still Debian's" grep -qx "RemoteBindAddress = localhost" "$conf.voltaneraiee-original"
@@ -213,7 +220,7 @@ check "  but owns nothing, and is no administrator" test "$(sysdba_sql "select c
   where rdb\$user = 'VOLTANERA' and rdb\$grant_option = 1;")" = 0
 
 VOLTANERAIEE_USER_PASSWORD="Otra-clave-1" setup --add-user Persona2 > "$work/out" 2>&1
-check "--add-user adds a second person" test $? = 0 || cat "$work/out"
+succeeded "--add-user adds a second person" "$work/out"
 check "  who gets the same rights" test "$(granted PERSONA2)" = "$objects"
 
 # The workstation: the program's data module over the network.
