@@ -9,7 +9,8 @@
 # tests use meanwhile, is never touched. scripts/setup-server configures it
 # as on a real server (its bad inputs first); then the workstation runs the
 # data module suite tst_office_workstation against the printed line, with
-# a second workstation on the server machine's 127.0.0.1.
+# a second workstation on the server machine's 127.0.0.1; last, the server
+# machine backs the database up and restores it by its alias.
 #
 #   tst_office_network.sh WORKSTATION_SUITE
 set -uo pipefail
@@ -234,5 +235,34 @@ status=$?
 sed 's/^/  | /' "$work/suite"
 check "the workstation suite passes" test "$status" = 0
 check "  running every case" grep -qE "^Totals: [1-9][0-9]* passed, 0 failed, 0 skipped" "$work/suite"
+
+# The office's backup through the server and its restore by alias, on the
+# server machine; refused while a workstation is connected.
+as_program_user() { # as_program_user STATEMENTS: from the workstation, as the program's user
+  printf "SET HEADING OFF;\nCONNECT '192.0.2.1:%s' USER 'VOLTANERA' PASSWORD '%s';\n%s\n" "$alias" "$password" "$1" |
+    ip netns exec "$station_ns" isql-fb -q 2>&1 | tr -d ' \n'
+}
+installations="$(as_program_user "SELECT COUNT(*) FROM INSTALACION;")"
+on_server env ISC_USER=SYSDBA ISC_PASSWORD="$sysdba" "$root/scripts/backup" "127.0.0.1:$alias" "$work/oficina.fbk" \
+  > "$work/out" 2>&1
+succeeded "the server machine backs the database up through the server" "$work/out"
+as_program_user "DELETE FROM INSTALACION; COMMIT;" > /dev/null
+check "  (then the installations are deleted)" test "$(as_program_user "SELECT COUNT(*) FROM INSTALACION;")" = 0
+mkfifo "$work/connected"
+ip netns exec "$station_ns" isql-fb -q < "$work/connected" > "$work/connected.out" 2>&1 &
+exec {hold_fd}> "$work/connected"
+printf "CONNECT '192.0.2.1:%s' USER 'VOLTANERA' PASSWORD '%s';\nSELECT 'ABIERTA' FROM RDB\$DATABASE;\n" "$alias" "$password" >&"$hold_fd"
+for _ in $(seq 1 50); do grep -q ABIERTA "$work/connected.out" && break; sleep 0.1; done
+on_server "$root/scripts/restore" "$work/oficina.fbk" "$alias" > "$work/out" 2>&1
+check "a restore by alias while a workstation is connected is refused" test $? = 1
+check "  saying so" grep -q "la base de datos '/var/lib/firebird/3.0/data/voltaneraiee.fdb' está en uso" "$work/out"
+exec {hold_fd}>&-
+wait "$!"
+on_server "$root/scripts/restore" "$work/oficina.fbk" "$alias" > "$work/out" 2>&1
+succeeded "with nobody connected it restores by alias" "$work/out"
+check "  the database stays the server's, 0660" test "$(stat -c '%U:%G %a' "$server/data/voltaneraiee.fdb")" = "firebird:firebird 660"
+check "  the one replaced is kept" test -e "$server/data/voltaneraiee.fdb.anterior"
+check "  and the program's user reads the installations again" \
+  test "$(as_program_user "SELECT COUNT(*) FROM INSTALACION;")" = "$installations" -a "$installations" -gt 0
 
 finish
