@@ -20,9 +20,10 @@ set(VOLTANERA_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/voltaneraiee)
 install(TARGETS VoltaneraIEE Desinstalar RUNTIME DESTINATION ${VOLTANERA_INSTALL_PROGRAMDIR})
 install(PROGRAMS scripts/voltaneraiee DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES reports/VoltaneraIEE.rav reports/Listado.rav DESTINATION ${VOLTANERA_INSTALL_SHAREDIR})
-install(PROGRAMS scripts/create-database scripts/upgrade-database DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
+install(PROGRAMS scripts/create-database scripts/upgrade-database scripts/setup-server scripts/backup scripts/restore
+        DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
 # Sourced by the launcher and those scripts, never run.
-install(FILES scripts/firebird-lock scripts/user-setup DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
+install(FILES scripts/firebird-lock scripts/firebird-admin scripts/user-setup DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/scripts)
 install(FILES data/schema/esquema.sql data/schema/catalogos.sql data/schema/localizaciones.sql data/schema/demo.sql
         DESTINATION ${VOLTANERA_INSTALL_SHAREDIR}/data/schema)
 

@@ -18,6 +18,10 @@ programs=(
   isql-fb mktemp
   # scripts/start-test-services: the server, its control script, its password
   /etc/init.d/firebird3.0 fbguard pidof seq base64 tr head chown
+  # scripts/setup-server, scripts/backup, scripts/restore
+  gbak gfix hostname md5sum ln env
+  # the office network test: namespaces, a veth pair, a server of its own
+  ip unshare nsenter mount mkfifo diff
   # scripts/run: the configuration file
   awk grep
   # scripts/install: the shortcuts and the program folder; the launcher; the
@@ -64,7 +68,7 @@ listed_depends_on() {
   local p
   for p in "${listed[@]}"; do
     dpkg-query -W -f='${Pre-Depends},${Depends}' "$p" 2>/dev/null | tr ',|' '\n\n' | sed 's/(.*//; s/:any//; s/ //g' |
-      grep -qxF "$1" && return 0
+      grep -xF "$1" >/dev/null && return 0
   done
   return 1
 }
@@ -76,7 +80,9 @@ for program in "${programs[@]}"; do
   fi
   package="$(owner_of "$path")"
   priority="$(dpkg-query -W -f='${Priority}' "$package" 2>/dev/null)"
-  if printf '%s\n' "${listed[@]}" | grep -qxF "$package"; then
+  # grep reads to the end: with -q its early exit would kill printf, and
+  # pipefail would count that as "not listed".
+  if printf '%s\n' "${listed[@]}" | grep -xF "$package" >/dev/null; then
     passed=$((passed + 1)); echo "PASS: $program ($path) from $package, listed"
   elif listed_depends_on "$package"; then
     passed=$((passed + 1)); echo "PASS: $program ($path) from $package, which a listed package depends on"

@@ -31,7 +31,11 @@ expected() {
 644 share/voltaneraiee/Listado.rav
 755 share/voltaneraiee/scripts/create-database
 755 share/voltaneraiee/scripts/upgrade-database
+755 share/voltaneraiee/scripts/setup-server
+755 share/voltaneraiee/scripts/backup
+755 share/voltaneraiee/scripts/restore
 644 share/voltaneraiee/scripts/firebird-lock
+644 share/voltaneraiee/scripts/firebird-admin
 644 share/voltaneraiee/scripts/user-setup
 644 share/voltaneraiee/data/schema/esquema.sql
 644 share/voltaneraiee/data/schema/catalogos.sql
