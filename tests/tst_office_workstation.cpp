@@ -90,21 +90,7 @@ struct Workstation {
     bool started = false;
 };
 
-void set(TDatos &d, const QString &field, const QVariant &value)
-{
-    d.DSinstalacion.edit();
-    d.DSinstalacion.fieldByName(field).setValue(value);
-}
 
-bool post(TDatos &d)
-{
-    try {
-        d.DSinstalacion.post();
-    } catch (const platform::Abort &) {
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 

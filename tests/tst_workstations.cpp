@@ -37,23 +37,7 @@ const QString kSent = QStringLiteral("No es posible modificar los registros de u
 
 int currentId(TDatos &d) { return d.DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger(); }
 
-void set(TDatos &d, const QString &field, const QVariant &value)
-{
-    d.DSinstalacion.edit();
-    d.DSinstalacion.fieldByName(field).setValue(value);
-}
 
-// Posts the installation; false when the post-error rule abandoned it (its
-// message is in the workstation's view).
-bool post(TDatos &d)
-{
-    try {
-        d.DSinstalacion.post();
-    } catch (const platform::Abort &) {
-        return false;
-    }
-    return true;
-}
 
 // Marks the installation sent as the main window's sent box does.
 void markSent(TDatos &d)

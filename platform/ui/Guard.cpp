@@ -21,12 +21,6 @@ ConnectionLostHandler &connectionLostHandler()
     return instance;
 }
 
-} // namespace
-
-void setConnectionLostHandler(ConnectionLostHandler handler) { connectionLostHandler() = std::move(handler); }
-
-namespace {
-
 // Shows the box; nothing sensible is left to do if even the box fails.
 void showErrorSafely(const QString &text) noexcept
 {
@@ -53,6 +47,8 @@ void tellConnectionLost(const db::ConnectionLostError &lost) noexcept
 }
 
 } // namespace
+
+void setConnectionLostHandler(ConnectionLostHandler handler) { connectionLostHandler() = std::move(handler); }
 
 bool guard(const std::function<void()> &handler) noexcept
 {

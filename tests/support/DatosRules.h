@@ -101,4 +101,23 @@ inline QVariantList recordValues(const db::DataSet &dataSet)
     return values;
 }
 
+// Begins an edit of the installation (or goes on with one) and sets a field.
+inline void set(TDatos &d, const QString &field, const QVariant &value)
+{
+    d.DSinstalacion.edit();
+    d.DSinstalacion.fieldByName(field).setValue(value);
+}
+
+// Posts the installation; false when the post-error rule abandoned it (its
+// message is in the workstation's view).
+inline bool post(TDatos &d)
+{
+    try {
+        d.DSinstalacion.post();
+    } catch (const platform::Abort &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace testing
