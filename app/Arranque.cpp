@@ -3,6 +3,7 @@
 #include "app/Uinstalaciones.h"
 #include "data/UDatos.h"
 #include "platform/config/MachineSettings.h"
+#include "platform/db/LockFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyPointer.h"
 #include "platform/ui/Guard.h"
@@ -36,7 +37,10 @@ int ejecutarVoltaneraIEE()
     Finstalacion.show();
     Finstalacion.focusExpediente();
     ui::showBusyPointerWhileWaiting();
-    ui::waitForTheServerWithoutFreezing();
+    // A local file never stops answering: its calls stay on this thread,
+    // where a hand-over would only cost time.
+    if (!db::isLocalDatabase(Finstalacion.settings().Basededatos))
+        ui::waitForTheServerWithoutFreezing();
     // A signal or the desktop session's end closes the main window as the
     // user closes it, and the run ends below as always.
     ui::OrderlyExit orderlyExit(Finstalacion);

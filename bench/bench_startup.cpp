@@ -30,9 +30,10 @@
 // some of the rows on its way back (up to DataSet::kWindowCapacity) and read
 // fewer.
 //
-// The data layer's calls run on their own thread, as the program runs them
-// (db::setSlowCallWait); --calls-inline runs them on the asking thread, as
-// before the program waited for the server without freezing.
+// Through the server the data layer's calls run on their own thread, as the
+// program runs them there (db::setSlowCallWait); --calls-inline runs them on
+// the asking thread. The embedded engine's calls always run inline, as in
+// the program.
 //
 //   bench_startup [--runs N] [--moves N] [--installations N] [--rebuild]
 //                 [--via embedded|server|both] [--calls-inline] [--check]
@@ -503,7 +504,8 @@ void openToTheServer(const QString &path)
 
 int run(const Options &o)
 {
-    std::printf("calls: %s\n", o.callsInline ? "on the asking thread (--calls-inline)" : "on their own thread, as the program runs them");
+    std::printf("calls through the server: %s\n",
+                o.callsInline ? "on the asking thread (--calls-inline)" : "on their own thread, as the program runs them");
     QDir().mkpath(QStringLiteral(VOLTANERA_BENCH_DIR));
     for (const int installations : {kSmall, o.installations}) {
         const QString path = databasePath(installations);
@@ -528,6 +530,12 @@ int run(const Options &o)
     }
 
     for (const Road &road : roads) {
+        // The program's way, without a user interface to keep painting.
+        const bool offThread = !o.callsInline && !road.prefix.isEmpty();
+        db::setSlowCallWait(!offThread ? db::SlowCallWait() : [](const std::function<bool(int)> &waitForEnd) {
+            while (!waitForEnd(1000)) {
+            }
+        });
         // The embedded engine holds a file for one process: the children
         // measure before this process attaches, and this process lets go of
         // both files before the next road.
@@ -566,13 +574,7 @@ int main(int argc, char **argv)
                              "[--via embedded|server|both] [--calls-inline] [--check]\n");
         return 2;
     }
-    if (!options.callsInline) {
-        // The program's way, without a user interface to keep painting.
-        db::setSlowCallWait([](const std::function<bool(int)> &waitForEnd) {
-            while (!waitForEnd(1000)) {
-            }
-        });
-    }
+
     try {
         return options.childDatabase.isEmpty() ? run(options) : childMemory(options);
     } catch (const Firebird::FbException &e) {

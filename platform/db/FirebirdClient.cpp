@@ -1,5 +1,7 @@
 #include "platform/db/FirebirdClient.h"
 
+#include "platform/db/DatabaseError.h"
+
 #include "platform/db/LockFolder.h"
 #include "platform/db/Win1252.h"
 
@@ -46,6 +48,14 @@ std::vector<long> statusCodes(const Firebird::IStatus *status)
         vector += kind == isc_arg_cstring ? 3 : 2;
     }
     return codes;
+}
+
+void throwDatabaseError(const Firebird::FbException &e)
+{
+    DatabaseError error(statusText(e.getStatus()), statusCodes(e.getStatus()));
+    if (error.isConnectionLost())
+        throw ConnectionLostError(error.message(), error.codes());
+    throw error;
 }
 
 Status::Status() : wrapper_(master()->getStatus()) {}

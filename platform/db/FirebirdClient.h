@@ -18,6 +18,10 @@ QString statusText(const Firebird::IStatus *status);
 // Its error codes (ISC numbers), outermost first.
 std::vector<long> statusCodes(const Firebird::IStatus *status);
 
+// The client library's failure as db::DatabaseError (ConnectionLostError
+// when the connection is gone).
+[[noreturn]] void throwDatabaseError(const Firebird::FbException &e);
+
 // A status object for the duration of one call sequence; every failing call
 // raises Firebird::FbException through it.
 class Status {
@@ -43,6 +47,12 @@ auto call(F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()));
 // row (a status object is an allocation).
 template <typename F>
 auto call(Status &status, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()));
+
+// The same always on the asking thread: for a row's fetch, which the client
+// mostly serves from the rows it holds, where handing the call to the calls'
+// thread (CallThread.h) would cost more than the call.
+template <typename F>
+auto callHere(Status &status, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()));
 
 // Lets an interface go when it goes out of scope: reference-counted ones are
 // released, the others (builders, status) disposed of.
@@ -117,10 +127,18 @@ auto db::fb::call(Status &status, F &&f) -> decltype(f(std::declval<Firebird::Th
         if constexpr (!std::is_void_v<Result>)
             return std::move(*call.result);
     } catch (const Firebird::FbException &e) {
-        DatabaseError error(statusText(e.getStatus()), statusCodes(e.getStatus()));
-        if (error.isConnectionLost())
-            throw ConnectionLostError(error.message(), error.codes());
-        throw error;
+        throwDatabaseError(e);
+    }
+}
+
+template <typename F>
+auto db::fb::callHere(Status &status, F &&f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper *>()))
+{
+    status.clear();
+    try {
+        return f(&status);
+    } catch (const Firebird::FbException &e) {
+        throwDatabaseError(e);
     }
 }
 

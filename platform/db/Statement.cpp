@@ -530,7 +530,7 @@ bool Statement::fetch()
         d->hasRow = false;
         return false;
     }
-    const int result = fb::call(d->fetchStatus, [&](ThrowStatusWrapper *status) {
+    const int result = fb::callHere(d->fetchStatus, [&](ThrowStatusWrapper *status) {
         return d->cursor->fetchNext(status, d->output.buffer.data());
     });
     d->hasRow = result == IStatus::RESULT_OK;
