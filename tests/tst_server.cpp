@@ -193,17 +193,27 @@ private slots:
         try {
             f.datos->DSinstalacion.next();
             QFAIL("the lost connection went unnoticed");
-        } catch (const platform::Error &e) {
-            QVERIFY2(!e.message().isEmpty(), "the server's message is kept");
+        } catch (const platform::Error &error) {
+            const auto *lost = dynamic_cast<const db::ConnectionLostError *>(&error);
+            QVERIFY2(lost, qPrintable(error.message()));
+            const db::ConnectionLostError &e = *lost;
+            // Said in Spanish, the server's words kept as detail.
+            QVERIFY2(e.message().startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de la base de "
+                                                           "datos.\n\r")),
+                     qPrintable(e.message()));
+            QVERIFY2(!e.detail().isEmpty(), "the server's message is kept");
         }
         try {
             f.datos->GrabarPendientes();
             QFAIL("a commit on a lost connection succeeded");
         } catch (const platform::Error &) {
+            // The connection's loss, or what the client makes of a cursor of it.
         }
-        // Leaving still ends in order: the failure is shown, nothing escapes.
+        // Leaving still ends in order, nothing escapes, and nothing more is
+        // shown: the loss was told when it was met (the main window offers
+        // to connect again), and every saved record was committed then.
         f.datos->DataModuleDestroy();
-        QVERIFY(!f.view.errors.isEmpty());
+        QCOMPARE(f.view.errors, QStringList{});
     }
 };
 
