@@ -274,7 +274,7 @@ private slots:
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 2));
         QCOMPARE(f.datos->DSinstalacionENVIADO->asString(), QStringLiteral("S"));
         ModalAnswerer answer;
-        answer.press(QStringLiteral("Aceptar"));
+        answer.press(QStringLiteral("OK"));
         if (way == QLatin1String("mouse")) {
             QVERIFY(chooseWithMouse(*form.province, QStringLiteral("Zaragoza")));
         } else {
@@ -328,7 +328,7 @@ private slots:
         f.datos->DSinstalacion.cancel();
         QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 2));
         ModalAnswerer answer;
-        answer.press(QStringLiteral("Aceptar"));
+        answer.press(QStringLiteral("OK"));
         QTest::keyClick(form.province, Qt::Key_Delete);
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.texts(), QStringList{kSentLock});
