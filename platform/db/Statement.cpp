@@ -274,6 +274,9 @@ struct Statement::State {
 
     int nameIndex(const QString &name) const { return static_cast<int>(names.indexOf(name.toUpper())); }
 
+    // Prepared on an attachment that is gone (the connection was made again).
+    bool stale() const { return attachmentNumber != transaction.connection().attachmentNumber(); }
+
     void requirePrepared() const
     {
         if (!statement)
@@ -416,8 +419,7 @@ Statement::~Statement()
     }
     try {
         // One of an attachment that is gone is only let go.
-        const bool stale = d->attachmentNumber != d->transaction.connection().attachmentNumber();
-        if (d->statement && !stale) {
+        if (d->statement && !d->stale()) {
             fb::call([&](ThrowStatusWrapper *status) { d->statement->free(status); });
             d->statement.release(); // free released it
         }
@@ -457,7 +459,7 @@ void Statement::prepare(const QString &sql)
 
 void Statement::prepareAgainWhenStale()
 {
-    if (!d->statement || d->attachmentNumber == d->transaction.connection().attachmentNumber())
+    if (!d->statement || !d->stale())
         return;
     // Prepared on an attachment that is gone (the connection was made
     // again): its handles are let go unused, and the same text prepared on
@@ -545,7 +547,7 @@ void Statement::close()
 {
     if (!d->cursor)
         return;
-    if (d->attachmentNumber != d->transaction.connection().attachmentNumber()) {
+    if (d->stale()) {
         d->cursor.reset(); // of an attachment that is gone
         return;
     }
