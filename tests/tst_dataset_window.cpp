@@ -7,14 +7,17 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/EditableDataSet.h"
 #include "platform/db/KeyWindow.h"
+#include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ManyInstallations.h"
 #include "tests/support/NotificationLog.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -144,6 +147,31 @@ bool repeat(Twins &twins, const QString &step, int times, const std::function<vo
     return true;
 }
 
+// The search list's query: a few columns of the installations under a
+// filter line, read by key and counted.
+struct CountedList {
+    explicit CountedList(db::Transaction &transaction, const QString &filter = {})
+        : query(u"Qlist"_s, transaction)
+    {
+        query.sql = QStringList{u"select ID, EXPEDIENTE, ENVIADO from INSTALACION"_s, filter, u"order by ID"_s};
+        query.windowKey = u"ID"_s;
+        query.countRows = true;
+    }
+    int id() const { return query.fieldByName(u"ID"_s).asInteger(); }
+    db::Query query;
+};
+
+QList<int> keysWhere(db::Transaction &transaction, const QString &condition)
+{
+    db::Statement keys(transaction);
+    keys.prepare(u"select ID from INSTALACION where "_s + condition + u" order by ID"_s);
+    keys.execute();
+    QList<int> result;
+    while (keys.fetch())
+        result << keys.value(0).toInt();
+    return result;
+}
+
 void setNote(Observed &o, const QString &note) { o.set.fieldByName(u"SOLICITANTE_NOTA"_s).setValue(note); }
 
 } // namespace
@@ -195,6 +223,123 @@ private slots:
         QFETCH(WindowRead, read);
         QFETCH(QString, expected);
         QCOMPARE(db::windowStatement(select, u"id"_s, read, 64), expected);
+    }
+
+    void statementsCountAndMatch_data()
+    {
+        QTest::addColumn<QStringList>("select");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("match");
+        QTest::newRow("all") << QStringList{u"select ID, EXPEDIENTE from INSTALACION"_s, QString(), u"order by ID"_s}
+                             << u"select count(*), min(ID), max(ID) from INSTALACION"_s
+                             << u"select ID from INSTALACION\nwhere EXPEDIENTE = :MATCH_VALUE\norder by ID\nrows 1"_s;
+        // The filter stays whole inside its parentheses.
+        QTest::newRow("filtered")
+            << QStringList{u"select ID,\n EXPEDIENTE from INSTALACION"_s, u"Where  fecha>='01/31/2026' or enviado='S'"_s,
+                           u"order by ID"_s}
+            << u"select count(*), min(ID), max(ID) from INSTALACION\nwhere (fecha>='01/31/2026' or enviado='S')"_s
+            << u"select ID from INSTALACION\nwhere (fecha>='01/31/2026' or enviado='S') and EXPEDIENTE = :MATCH_VALUE\n"
+               u"order by ID\nrows 1"_s;
+        // A column list the count cannot replace safely, and a shape not read by key.
+        QTest::newRow("expression") << QStringList{u"select ID, (select 1 from RDB$DATABASE) as X from INSTALACION"_s,
+                                                   QString(), u"order by ID"_s}
+                                    << QString() << QString();
+        QTest::newRow("another order") << QStringList{u"select ID from INSTALACION"_s, u"order by FECHA"_s} << QString()
+                                       << QString();
+    }
+    void statementsCountAndMatch()
+    {
+        QFETCH(QStringList, select);
+        QFETCH(QString, count);
+        QFETCH(QString, match);
+        QCOMPARE(db::countStatement(select, u"ID"_s), count);
+        QCOMPARE(db::matchStatement(select, u"ID"_s, u"EXPEDIENTE"_s), match);
+    }
+
+    // The count arrives after the opening, on its own attachment, for the
+    // filter of that opening; a count overtaken by another opening (or by a
+    // close) is never told.
+    void theCountFollowsTheOpening()
+    {
+        TestDatabase database(TestDatabase::Contents::Demo);
+        Session session(database.path());
+        fill(*session.transaction);
+        db::executeSql(*session.transaction, u"update INSTALACION set ENVIADO = 'S' where mod(ID, 3) = 0"_s);
+        session.transaction->commitRetaining();
+        const QList<int> all = storedKeys(*session.transaction);
+        const QList<int> sent = keysWhere(*session.transaction, u"ENVIADO = 'S'"_s);
+
+        CountedList list(*session.transaction);
+        QSignalSpy told(&list.query, &DataSet::rowSpanChanged);
+        list.query.open();
+        QVERIFY(list.query.readsByKey());
+        QVERIFY(list.query.recordCount() <= DataSet::kWindowRows);
+        QVERIFY(told.wait(10000));
+        db::RowSpan span = list.query.rowSpan();
+        QCOMPARE(span.count, all.size());
+        QCOMPARE(span.lowKey.toInt(), all.first());
+        QCOMPARE(span.highKey.toInt(), all.last());
+
+        // Reopened under another filter twice at once: only the last is told.
+        list.query.close();
+        list.query.open();
+        list.query.close();
+        list.query.sql[1] = u"where ENVIADO = 'S'"_s;
+        list.query.open();
+        told.clear();
+        QVERIFY(told.wait(10000));
+        QTest::qWait(100);
+        QCOMPARE(told.size(), 1);
+        span = list.query.rowSpan();
+        QCOMPARE(span.count, sent.size());
+        QCOMPARE(span.highKey.toInt(), sent.last());
+
+        // Closed while counting: nothing told, nothing known.
+        list.query.close();
+        list.query.open();
+        list.query.close();
+        told.clear();
+        QTest::qWait(300);
+        QCOMPARE(told.size(), 0);
+        QVERIFY(!list.query.rowSpan().known());
+    }
+
+    // A jump by another column reads the key it finds and the rows around
+    // it, under the filter; a jump to a place in the list stands on the
+    // first key from there.
+    void jumpsReadByKey()
+    {
+        TestDatabase database(TestDatabase::Contents::Demo);
+        Session session(database.path());
+        fill(*session.transaction);
+        db::executeSql(*session.transaction, u"update INSTALACION set EXPEDIENTE = 'E' || ID"_s);
+        db::executeSql(*session.transaction, u"update INSTALACION set ENVIADO = 'S' where mod(ID, 3) = 0"_s);
+        session.transaction->commitRetaining();
+        const QList<int> keys = storedKeys(*session.transaction);
+        const QList<int> unsent = keysWhere(*session.transaction, u"ENVIADO = 'N'"_s);
+
+        CountedList list(*session.transaction, u"where ENVIADO = 'N'"_s);
+        list.query.open();
+        const int far = unsent[unsent.size() * 2 / 3];
+        QVERIFY(list.query.locate(u"EXPEDIENTE"_s, u"E%1"_s.arg(far)));
+        QCOMPARE(list.id(), far);
+        QVERIFY(list.query.recordCount() <= DataSet::kWindowCapacity);
+        // One the filter hides, and one nobody has: no move.
+        const int hidden = *std::find_if(keys.begin(), keys.end(), [far](int k) { return k > far && k % 3 == 0; });
+        QVERIFY(!list.query.locate(u"EXPEDIENTE"_s, u"E%1"_s.arg(hidden)));
+        QVERIFY(!list.query.locate(u"EXPEDIENTE"_s, u"NADIE"_s));
+        QCOMPARE(list.id(), far);
+
+        // A deleted key (every seventh) stands on the next one listed.
+        const int gap = 7 * (unsent[unsent.size() / 3] / 7 + 1);
+        list.query.locateNearest(gap);
+        QCOMPARE(list.id(), *std::lower_bound(unsent.begin(), unsent.end(), gap));
+        list.query.next();
+        list.query.prior();
+        QCOMPARE(list.id(), *std::lower_bound(unsent.begin(), unsent.end(), gap));
+        list.query.locateNearest(keys.last() + 100);
+        QCOMPARE(list.id(), unsent.last());
+        QVERIFY(list.query.onLastRecord());
     }
 
     void movesShowWhatACursorShows()
@@ -429,6 +574,11 @@ private slots:
         QVERIFY(step(u"locate"_s, [&](Observed &o) { o.set.locate(u"ID"_s, keys[20]); }));
         for (int i = 0; i < 25; ++i)
             QVERIFY(step(u"prior to the first"_s, [](Observed &o) { o.set.prior(); }));
+
+        // The count's own attachment logs in as the session did.
+        CountedList list(*session.transaction);
+        list.query.open();
+        QCOMPARE(list.query.waitForRowSpan().count, keys.size());
     }
 };
 

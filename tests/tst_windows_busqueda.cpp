@@ -9,6 +9,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "tests/support/Layout.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/ManyInstallations.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PlatformTitle.h"
 #include "tests/support/SearchWindowFixture.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -58,6 +60,37 @@ QList<int> listed(TFbinstalacion &w)
         ids.append(id.valueAt(row).toInt());
     return ids;
 }
+
+// The window over hundreds of installations (keys with gaps, every third
+// sent, each expediente "E" and its ID), its count arrived.
+struct LongListFixture : testing::SearchWindowFixture {
+    LongListFixture()
+    {
+        if (!f.started)
+            return;
+        db::Transaction &t = f.datos->IBTrans;
+        testing::addInstallations(t, 700);
+        db::executeSql(t, QStringLiteral("update INSTALACION set EXPEDIENTE = 'E' || ID"));
+        db::executeSql(t, QStringLiteral("update INSTALACION set ENVIADO = case when mod(ID, 3) = 0 then 'S' else 'N' end"));
+        t.commitRetaining();
+        keys = testing::installationKeys(t);
+        showWindow();
+        settle();
+    }
+    // The count of the last opening told, and the controls up to date.
+    void settle()
+    {
+        window->Qinst.waitForRowSpan();
+        QCoreApplication::processEvents();
+    }
+    QScrollBar *bar() const { return window->DBGrid1->findChild<QScrollBar *>(QStringLiteral("wholeList")); }
+    int index() const { return static_cast<int>(keys.indexOf(window->IdSeleccionado())); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window->DBGrid1, static_cast<Qt::Key>(key), modifiers);
+    }
+    QList<int> keys;
+};
 
 // Goes into a masked edit, types over what it holds and leaves it with Tab.
 // The boxes this raises (leaving the edit that had the focus included) are
@@ -461,6 +494,116 @@ private slots:
             QTest::keyClick(w->NExp, Qt::Key_Return);
         }));
         QCOMPARE(d.DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+    }
+
+    // Hundreds of installations: the window opens on one in the middle
+    // holding only the rows around it, and its scroll bar stands for the
+    // whole list, sized by the count and placed by the key.
+    void aLongListHoldsOnlyWhatItShows()
+    {
+        LongListFixture f;
+        QVERIFY(f.window);
+        const int middle = static_cast<int>(f.keys.size() / 2);
+        f.window->RefrescarLista();
+        f.window->Posicionar(f.keys[middle]);
+        f.settle();
+        QCOMPARE(f.window->IdSeleccionado(), f.keys[middle]);
+        QVERIFY(f.window->Qinst.recordCount() <= db::DataSet::kWindowCapacity);
+        QScrollBar *bar = f.bar();
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(!f.window->DBGrid1->verticalScrollBar()->isVisible());
+        QCOMPARE(bar->maximum(), f.keys.size() - 1);
+        QVERIFY2(std::abs(bar->value() - middle) <= f.keys.size() / 50,
+                 qPrintable(QStringLiteral("bar at %1 for row %2").arg(bar->value()).arg(middle)));
+        // Beside the rows, not over them or the titles.
+        const QRect rows = f.window->DBGrid1->viewport()->geometry();
+        QCOMPARE(bar->geometry().left(), rows.right() + 1);
+        QCOMPARE(bar->geometry().top(), rows.top());
+        QVERIFY(bar->geometry().right() < f.window->DBGrid1->width());
+        testing::saveScreenshot(f.window.get(), QStringLiteral("Fbinstalacion-long-list"));
+    }
+
+    // The keys, the bar and the wheel move through the whole list, reading
+    // it as they go; the rows held stay few.
+    void theKeysAndTheBarMoveThroughTheWholeList()
+    {
+        LongListFixture f;
+        QVERIFY(f.window);
+        QScrollBar *bar = f.bar();
+        f.window->DBGrid1->setFocus();
+        f.key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(f.window->IdSeleccionado(), f.keys.last());
+        QCOMPARE(bar->value(), bar->maximum());
+        f.key(Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(f.window->IdSeleccionado(), f.keys.first());
+        QCOMPARE(bar->value(), 0);
+
+        f.key(Qt::Key_PageDown);
+        const int page = f.index();
+        QVERIFY(page > 5);
+        for (int i = 0; i < 9; ++i)
+            f.key(Qt::Key_PageDown);
+        QCOMPARE(f.index(), 10 * page);
+        f.key(Qt::Key_PageUp);
+        f.key(Qt::Key_PageUp);
+        QCOMPARE(f.index(), 8 * page);
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.index(), 8 * page + 1);
+        QVERIFY(f.window->Qinst.recordCount() <= db::DataSet::kWindowCapacity);
+
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(f.index(), 9 * page + 1);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(f.index(), 9 * page);
+        QWheelEvent wheel(QPointF(50, 50), f.window->DBGrid1->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.window->DBGrid1->viewport(), &wheel);
+        QCOMPARE(f.index(), 9 * page + 3);
+
+        // The thumb dragged to three quarters and let go.
+        const int target = bar->maximum() * 3 / 4;
+        bar->setSliderDown(true);
+        bar->setSliderPosition(target);
+        bar->setSliderDown(false);
+        QVERIFY2(std::abs(f.index() - target) <= f.keys.size() / 50,
+                 qPrintable(QStringLiteral("row %1 for %2").arg(f.index()).arg(target)));
+        QVERIFY(std::abs(bar->value() - f.index()) <= f.keys.size() / 50);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCOMPARE(f.window->IdSeleccionado(), f.keys.last());
+        QVERIFY(f.window->Qinst.recordCount() <= db::DataSet::kWindowCapacity);
+    }
+
+    // Under a filter the count, the jump to an expediente and the ends are
+    // those of the rows it lets through.
+    void aFilterOverALongList()
+    {
+        LongListFixture f;
+        QVERIFY(f.window);
+        QList<int> sent;
+        for (int k : f.keys) {
+            if (k % 3 == 0)
+                sent << k;
+        }
+        clickCheckBox(f.window->CBenv, 1);
+        f.settle();
+        QCOMPARE(f.bar()->maximum(), sent.size() - 1);
+        QCOMPARE(f.window->IdSeleccionado(), sent.first());
+        const int far = sent[sent.size() * 4 / 5];
+        f.window->NExp->setText(QStringLiteral("E%1").arg(far));
+        f.window->NExpExit();
+        QCOMPARE(f.window->IdSeleccionado(), far);
+        {
+            ModalAnswerer answer;
+            answer.acknowledge();
+            f.window->NExp->setText(QStringLiteral("E%1").arg(far + 1));
+            f.window->NExpExit();
+            QCOMPARE(answer.texts(), QStringList{kNotFound + QStringLiteral("E%1").arg(far + 1)});
+        }
+        QCOMPARE(f.window->IdSeleccionado(), far);
+        f.window->DBGrid1->setFocus();
+        f.key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(f.window->IdSeleccionado(), sent.last());
+        QCOMPARE(f.bar()->value(), sent.size() - 1);
     }
 
     // A pending change the rules refuse stops the search before the window

@@ -146,6 +146,10 @@ TFbinstalacion::TFbinstalacion(TDatos &datos, QWidget *parent)
                        "LOCALIZA_CODIGO_POSTAL, LOCALIZA_CODIGO_MUNICIPIO, LOCALIZA_COD_ENTIDAD_POBLAC, "
                        "LOCALIZA_CALLE from INSTALACION"),
         QString(), QStringLiteral("order by ID")};
+    // A list of any length: the rows around the one shown are read by ID,
+    // and the installations are counted in the background for the scroll bar.
+    Qinst.windowKey = QStringLiteral("ID");
+    Qinst.countRows = true;
     declareFields();
     declareReports();
     createControls();
@@ -345,10 +349,6 @@ void TFbinstalacion::Posicionar(int id)
 {
     if (!Qinst.active())
         return;
-    // The search may read the whole list: the controls are detached
-    // meanwhile and told once afterwards, not after every batch of rows.
-    Sinst.setDataSet(nullptr);
-    const auto reattach = qScopeGuard([this] { Sinst.setDataSet(&Qinst); });
     Qinst.locate(QStringLiteral("ID"), id);
 }
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace db {
 
@@ -128,6 +129,7 @@ CallWorker &worker()
 }
 
 bool inFlight = false; // of the one thread that asks
+thread_local bool callsHere = false;
 
 } // namespace
 
@@ -135,9 +137,13 @@ void setSlowCallWait(SlowCallWait wait) { slowCallWait() = std::move(wait); }
 
 bool callInFlight() { return inFlight; }
 
+CallsOnThisThread::CallsOnThisThread() : before_(std::exchange(callsHere, true)) {}
+
+CallsOnThisThread::~CallsOnThisThread() { callsHere = before_; }
+
 namespace detail {
 
-bool runsOffThread() { return static_cast<bool>(slowCallWait()) && !inFlight; }
+bool runsOffThread() { return !callsHere && static_cast<bool>(slowCallWait()) && !inFlight; }
 
 void runOffThread(void (*fn)(void *), void *context)
 {

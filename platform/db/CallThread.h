@@ -22,6 +22,20 @@ void setSlowCallWait(SlowCallWait wait);
 // one after the other, out of order with what the waiting call was part of).
 bool callInFlight();
 
+// For as long as it lives, the calls of the thread that made it run on that
+// thread: a thread of the program's own (a count in the background) waits
+// for its calls itself, without the user interface's wait.
+class CallsOnThisThread {
+public:
+    CallsOnThisThread();
+    ~CallsOnThisThread();
+    CallsOnThisThread(const CallsOnThisThread &) = delete;
+    CallsOnThisThread &operator=(const CallsOnThisThread &) = delete;
+
+private:
+    bool before_;
+};
+
 namespace detail {
 bool runsOffThread();
 // Runs fn(context) on the calls' thread and waits for it; an exception it

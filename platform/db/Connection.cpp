@@ -97,6 +97,14 @@ void Connection::reconnect()
     attach(handle_->login);
 }
 
+void Connection::adoptLogin(const Connection &other)
+{
+    databaseName = other.databaseName;
+    params = other.params;
+    sqlDialect = other.sqlDialect;
+    handle_->login = other.handle_->login;
+}
+
 void Connection::attach(const LoginRequest &login)
 {
     if (isLocalDatabase(databaseName)) {

@@ -56,6 +56,11 @@ public:
     void reconnect();
     // Lets the attachment go without telling the server (it is gone).
     void abandon();
+    // Takes the database, the parameters and the login of the last connect
+    // of `other`, so that reconnect() attaches there without asking: a
+    // second attachment of the program's own (a count in the background),
+    // which may then attach on another thread.
+    void adoptLogin(const Connection &other);
     // Which attachment statements were prepared on: a number of its own for
     // every attachment this process makes; 0 while not connected.
     quint64 attachmentNumber() const;

@@ -431,8 +431,14 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value)
 {
     checkBrowseMode();
     const Field &field = fieldByName(fieldName);
-    if (readsByKey())
-        return &field == windowKey_ ? locateKey(value) : locateByWalking(field, value);
+    if (readsByKey()) {
+        if (&field == windowKey_)
+            return locateKey(value);
+        QVariant key;
+        if (field.kind() == Field::Kind::Data && keyOfMatch(field, value, key))
+            return !key.isNull() && locateKey(key);
+        return locateByWalking(field, value);
+    }
     for (int row = 0; ensureRow(row); ++row) {
         if (sameValue(field.valueAt(row), value)) {
             settlePosition(row, row == 0, false);
@@ -601,6 +607,28 @@ bool DataSet::locateKey(const QVariant &key)
     settlePosition(row, row == 0 && startsAtFirst_, false);
     return true;
 }
+
+void DataSet::locateNearest(const QVariant &key)
+{
+    checkBrowseMode();
+    if (!readsByKey() || key.isNull())
+        return;
+    std::vector<Row> from;
+    readWindow(WindowRead::From, key, from);
+    if (from.empty()) {
+        last();
+        return;
+    }
+    const QVariant found = keyOf(from.front());
+    std::vector<Row> before;
+    readWindow(WindowRead::Before, found, before);
+    replaceWindow(std::move(before), std::move(from));
+    notify(DataEvent::LayoutChanged);
+    const int row = keepNeighbours(current_);
+    settlePosition(row, row == 0 && startsAtFirst_, false);
+}
+
+bool DataSet::keyOfMatch(const Field &, const QVariant &, QVariant &) { return false; }
 
 // No index to read by: the rows are walked a window at a time from the
 // first, as a cursor would go through them; when none matches, the window

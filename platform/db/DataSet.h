@@ -4,6 +4,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/KeyWindow.h"
 #include "platform/db/Row.h"
+#include "platform/db/RowCount.h"
 
 #include <QObject>
 #include <QString>
@@ -101,6 +102,7 @@ public:
     bool onFirstRecord() const { return current_ <= 0 && startsAtFirst_; }
     bool onLastRecord() const { return allFetched_ && current_ >= recordCount() - 1; }
     bool readsByKey() const { return windowKey_ != nullptr; }
+    bool heldFromFirst() const { return startsAtFirst_; } // the rows held begin with the first
     void fetchAll();
     bool fetchMore(int count); // false when the source is exhausted
 
@@ -115,6 +117,15 @@ public:
     // Moves to the first row whose field equals value; false (and no move)
     // when none does. Text compares exactly, numbers by value.
     bool locate(const QString &fieldName, const QVariant &value);
+    // Read by key: moves to the first row whose key is key or above it, or
+    // to the last row when there is none (a jump to a place in the list).
+    void locateNearest(const QVariant &key);
+    // How many rows the whole data set has, and its lowest and highest key,
+    // where a data set read by key counts them (count -1 while unknown);
+    // rowSpanChanged tells when it becomes known.
+    virtual RowSpan rowSpan() const { return {}; }
+    // The key field the rows are read by, or nullptr.
+    const Field *windowKeyField() const { return windowKey_; }
     // The value of resultField in the first row whose keyField equals key,
     // without moving; invalid when there is none.
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField);
@@ -157,6 +168,11 @@ public:
     Handler afterOpen, afterScroll;
     std::function<void(DataSet &, const platform::Error &, PostErrorAction &)> onPostError;
 
+Q_SIGNALS:
+    void rowSpanChanged();
+
+public:
+
     // The record values as they were read, for keys of write statements.
     QVariant originalValue(const QString &fieldName) const;
 
@@ -177,6 +193,10 @@ protected:
     // (descending for Last and Before). Called only while setWindowKey holds
     // a field.
     virtual void readWindow(WindowRead read, const QVariant &key, std::vector<Row> &rows);
+    // Reading by key: the key of the first row whose field equals value
+    // (invalid when none), looked up by the source; false when the source
+    // cannot, and the rows are walked instead.
+    virtual bool keyOfMatch(const Field &field, const QVariant &value, QVariant &key);
     // The data field of the unique key the rows are ordered by, given by the
     // cursor's opening when the rows are read by key; nullptr: one cursor.
     void setWindowKey(Field *key) { windowKey_ = key; }

@@ -12,6 +12,8 @@ enum class WindowRead { First, Last, After, From, Before };
 
 // The name of the parameter that carries the key in After, From and Before.
 inline const QString kWindowKeyParam = QStringLiteral("WINDOW_KEY");
+// The name of the parameter that carries the value a match looks for.
+inline const QString kMatchParam = QStringLiteral("MATCH_VALUE");
 
 // The statement that makes one such read of at most `rows` rows from a
 // select given as lines: a select whose filter, if any, begins on a line of
@@ -20,5 +22,12 @@ inline const QString kWindowKeyParam = QStringLiteral("WINDOW_KEY");
 // (grouping, unions, a filter inside the first lines, another order), which
 // cannot be read by key.
 QString windowStatement(const QStringList &select, const QString &key, WindowRead read, int rows);
+
+// For a select of that shape whose column list is plain (no parentheses):
+// the statement that counts its rows and gives the lowest and highest key,
+// in one row; and the one that gives the key of the first row whose column
+// equals the parameter MATCH_VALUE. Empty for any other shape.
+QString countStatement(const QStringList &select, const QString &key);
+QString matchStatement(const QStringList &select, const QString &key, const QString &column);
 
 } // namespace db

@@ -3,6 +3,9 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Transaction.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace db {
 
 namespace {
@@ -45,6 +48,7 @@ void Query::bindParams(Statement &statement, const QVariant &key) const
 bool Query::prepareWindowReads()
 {
     windowReads_.clear();
+    matches_.clear();
     if (windowKey.isEmpty() || !findField(windowKey) || findField(windowKey)->kind() != Field::Kind::Data)
         return false;
     for (WindowRead read : {WindowRead::First, WindowRead::Last, WindowRead::After, WindowRead::From,
@@ -112,8 +116,11 @@ void Query::openCursor()
     // Read by key: the data set asks for its windows; the select itself
     // stays prepared only to read their rows back.
     setWindowKey(windowReads_.empty() ? nullptr : findField(windowKey));
-    if (readsByKey())
+    if (readsByKey()) {
+        if (countRows)
+            startCount();
         return;
+    }
     bindParams(statement_);
     statement_.execute();
 }
@@ -129,6 +136,51 @@ void Query::readWindow(WindowRead read, const QVariant &key, std::vector<Row> &r
     statement.close();
 }
 
+void Query::startCount()
+{
+    const QString text = countStatement(sql, windowKey);
+    if (text.isEmpty())
+        return;
+    if (!counter_) {
+        counter_ = std::make_unique<RowCount>(transaction_.connection());
+        connect(counter_.get(), &RowCount::counted, this, &DataSet::rowSpanChanged);
+    }
+    QVariantMap values;
+    for (const QString &name : statement_.paramNames())
+        values.insert(name, currentParamValue(name));
+    counter_->start(text, values);
+    counting_ = true;
+}
+
+RowSpan Query::rowSpan() const { return counting_ && active() ? counter_->span() : RowSpan(); }
+
+RowSpan Query::waitForRowSpan() { return counting_ && active() ? counter_->wait() : RowSpan(); }
+
+bool Query::keyOfMatch(const Field &field, const QVariant &value, QVariant &key)
+{
+    auto it = std::find_if(matches_.begin(), matches_.end(),
+                           [&field](const auto &m) { return m.first == field.fieldName(); });
+    if (it == matches_.end()) {
+        // The table's column behind the field: a condition cannot name an alias.
+        const int column = statement_.columnIndex(field.fieldName());
+        const QString name = column >= 0 ? statement_.column(column).field : QString();
+        const QString text = name.isEmpty() ? QString() : matchStatement(sql, windowKey, name);
+        if (text.isEmpty())
+            return false;
+        auto statement = std::make_unique<Statement>(transaction_);
+        statement->prepare(text);
+        matches_.emplace_back(field.fieldName(), std::move(statement));
+        it = matches_.end() - 1;
+    }
+    Statement &statement = *it->second;
+    for (const QString &name : statement.paramNames())
+        statement.setParam(name, name == kMatchParam ? value : currentParamValue(name));
+    statement.execute();
+    key = statement.fetch() ? statement.value(0) : QVariant();
+    statement.close();
+    return true;
+}
+
 bool Query::fetchRow(Row &row)
 {
     if (!statement_.fetch())
@@ -137,7 +189,12 @@ bool Query::fetchRow(Row &row)
     return true;
 }
 
-void Query::closeCursor() { statement_.close(); }
+void Query::closeCursor()
+{
+    if (std::exchange(counting_, false))
+        counter_->cancel();
+    statement_.close();
+}
 
 QVariant Query::Decoder::decode(const QByteArray &packed, std::size_t index) const
 {

@@ -36,10 +36,17 @@ public:
     // line of its own with "where", and whose last line is "order by" this
     // column; any other shape is read through one cursor.
     QString windowKey;
+    // A query read by key may also count its rows, on each opening, in the
+    // background (RowCount): rowSpan() gives the count once it has arrived.
+    bool countRows = false;
 
     // The statement of one window read for this sql and windowKey (see
     // windowStatement); empty when the rows are read through one cursor.
     QString windowSql(WindowRead read) const;
+
+    RowSpan rowSpan() const override;
+    // Waits for the count of this opening, when one runs, and gives it.
+    RowSpan waitForRowSpan();
 
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
@@ -54,6 +61,7 @@ protected:
     bool fetchRow(Row &row) override;
     void closeCursor() override;
     void readWindow(WindowRead read, const QVariant &key, std::vector<Row> &rows) override;
+    bool keyOfMatch(const Field &field, const QVariant &value, QVariant &key) override;
 
     // Columns of the open statement, for subclasses that write rows back.
     const Statement &selectStatement() const { return statement_; }
@@ -85,6 +93,7 @@ private:
     // The window reads of this sql, prepared when it can be read by key
     // (the same columns as the select); false when it cannot.
     bool prepareWindowReads();
+    void startCount();
     QVariantList masterValues() const;
     void masterChanged();
 
@@ -92,6 +101,10 @@ private:
     Statement statement_;
     // One per WindowRead, prepared with the select when it is read by key.
     std::vector<std::unique_ptr<Statement>> windowReads_;
+    // Key lookups by column, prepared as they are first needed.
+    std::vector<std::pair<QString, std::unique_ptr<Statement>>> matches_;
+    std::unique_ptr<RowCount> counter_;
+    bool counting_ = false; // this opening's count was started
     QString preparedSql_;
     QVariantMap params_;
     std::vector<Field *> boundFields_; // the data fields, in row order

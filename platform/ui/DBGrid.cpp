@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/ListPosition.h"
 #include "platform/ui/NavigationKeys.h"
 
 #include <QApplication>
@@ -18,9 +19,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -150,8 +154,15 @@ private:
 // --- the grid -----------------------------------------------------------------
 
 DBGrid::DBGrid(QWidget *parent)
-    : QTableView(parent), model_(new DataSetModel(this)), delegate_(new Delegate(*this))
+    : QTableView(parent), model_(new DataSetModel(this)), delegate_(new Delegate(*this)),
+      wholeList_(new QScrollBar(Qt::Vertical, this))
 {
+    wholeList_->setObjectName(QStringLiteral("wholeList"));
+    wholeList_->hide();
+    // A drag reads the list once, where the thumb is let go.
+    wholeList_->setTracking(false);
+    connect(wholeList_, &QScrollBar::actionTriggered, this, [this](int action) { wholeListAction(action); });
+    connect(wholeList_, &QScrollBar::sliderReleased, this, [this] { guard([this] { jumpToListPosition(); }); });
     setModel(model_);
     setVerticalHeader(new RowIndicator(*model_, this));
     setItemDelegate(delegate_);
@@ -223,7 +234,9 @@ void DBGrid::dataEvent(db::DataEvent event)
         return;
     default:
         settleEditor();
+        followWindowMode();
         syncCurrent();
+        showListPosition();
         verticalHeader()->viewport()->update();
         return;
     }
@@ -312,6 +325,31 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex current = currentIndex();
+    if (windowMode_ && current.isValid()) {
+        // The rows held are not the list: pages and ends are the data set's.
+        db::DataSet *set = dataSet();
+        const bool control = modifiers & Qt::ControlModifier;
+        bool handled = true;
+        switch (cursorAction) {
+        case MovePageDown: guard([this] { stepRows(pageRows()); }); break;
+        case MovePageUp: guard([this] { stepRows(-pageRows()); }); break;
+        case MoveHome:
+            if (control)
+                guard([set] { set->first(); });
+            else
+                handled = false;
+            break;
+        case MoveEnd:
+            if (control)
+                guard([set] { set->last(); });
+            else
+                handled = false;
+            break;
+        default: handled = false; break;
+        }
+        if (handled)
+            return set->recNo() >= 0 ? model_->index(set->recNo(), current.column()) : current;
+    }
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
     // Tab past the last cell (Shift+Tab before the first) leaves the grid
     // rather than wrapping round to the other end of the data set.
@@ -695,6 +733,132 @@ void DBGrid::focusMoved(QWidget *old, QWidget *now)
     db::DataSet *set = dataSet();
     if (set && set->state() == db::DataSetState::Insert && !set->modified())
         guard([set] { set->cancel(); });
+}
+
+// --- the whole list ---------------------------------------------------------------------
+
+void DBGrid::followWindowMode()
+{
+    db::DataSet *set = dataSet();
+    if (set != spanSource_) {
+        if (spanSource_)
+            disconnect(spanSource_, &db::DataSet::rowSpanChanged, this, nullptr);
+        spanSource_ = set;
+        if (set)
+            connect(set, &db::DataSet::rowSpanChanged, this, [this] { showListPosition(); });
+    }
+    const bool windowMode = set && set->active() && set->readsByKey();
+    if (windowMode == windowMode_)
+        return;
+    windowMode_ = windowMode;
+    // The view's own bar would scroll only the rows held.
+    setVerticalScrollBarPolicy(windowMode ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    wholeList_->setVisible(windowMode);
+    updateGeometries();
+}
+
+void DBGrid::showListPosition()
+{
+    const db::DataSet *set = dataSet();
+    if (!windowMode_ || !set || !set->active() || wholeList_->isSliderDown())
+        return;
+    const db::RowSpan span = set->rowSpan();
+    const qint64 count = span.known() ? span.count : set->recordCount();
+    const QSignalBlocker quiet(wholeList_);
+    wholeList_->setRange(0, static_cast<int>(std::max<qint64>(count - 1, 0)));
+    wholeList_->setPageStep(pageRows());
+    wholeList_->setSingleStep(1);
+    wholeList_->setValue(static_cast<int>(listPosition(*set, span)));
+}
+
+int DBGrid::pageRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) - 1);
+}
+
+// Moves the current record by count rows, reading on as the rows held end.
+void DBGrid::stepRows(int count)
+{
+    db::DataSet *set = dataSet();
+    if (!set || !set->active() || set->isEmpty())
+        return;
+    set->checkBrowseMode();
+    set->disableControls();
+    const auto controls = qScopeGuard([set] { set->enableControls(); });
+    while (count != 0) {
+        const int from = set->recNo();
+        const int to = std::clamp(from + count, 0, set->recordCount() - 1);
+        if (to == from)
+            break;
+        set->moveTo(to); // the rows next to it are read on
+        count -= to - from;
+    }
+}
+
+void DBGrid::wholeListAction(int action)
+{
+    db::DataSet *set = dataSet();
+    if (!set || !set->active())
+        return;
+    guard([this, set, action] {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: stepRows(1); break;
+        case QAbstractSlider::SliderSingleStepSub: stepRows(-1); break;
+        case QAbstractSlider::SliderPageStepAdd: stepRows(pageRows()); break;
+        case QAbstractSlider::SliderPageStepSub: stepRows(-pageRows()); break;
+        case QAbstractSlider::SliderToMinimum: set->first(); break;
+        case QAbstractSlider::SliderToMaximum: set->last(); break;
+        default: return; // a drag: read where it ends
+        }
+    });
+    // The bar shows where the record went, not where the action pointed.
+    wholeList_->setSliderPosition(static_cast<int>(listPosition(*set, set->rowSpan())));
+}
+
+void DBGrid::jumpToListPosition()
+{
+    db::DataSet *set = dataSet();
+    if (!windowMode_ || !set || !set->active())
+        return;
+    const int position = wholeList_->sliderPosition();
+    if (position <= wholeList_->minimum()) {
+        set->first();
+    } else if (position >= wholeList_->maximum()) {
+        set->last();
+    } else {
+        const QVariant key = keyAtPosition(set->rowSpan(), position);
+        if (key.isValid())
+            set->locateNearest(key);
+    }
+    showListPosition();
+}
+
+void DBGrid::wheelEvent(QWheelEvent *event)
+{
+    if (!windowMode_) {
+        QTableView::wheelEvent(event);
+        return;
+    }
+    // Three rows a notch, as the view would scroll them.
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0)
+        guard([this, notches] { stepRows(-3 * notches); });
+    event->accept();
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!windowMode_)
+        return;
+    // The whole list's bar takes the place of the view's own, at the right
+    // of the rows.
+    const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QMargins margins = viewportMargins();
+    if (margins.right() != width)
+        setViewportMargins(margins.left(), margins.top(), width, margins.bottom());
+    const QRect rows = viewport()->geometry();
+    wholeList_->setGeometry(rows.right() + 1, rows.top(), width, rows.height());
 }
 
 // --- looks ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QScrollBar;
 
 namespace db {
 class DataSet;
@@ -37,6 +38,14 @@ namespace ui {
 // - a new row left untouched is dropped when the focus leaves the grid for
 //   another control of its window.
 // Tab and Shift+Tab move between the columns.
+//
+// Over a data set read by key (a list of any length, of which it holds a
+// window of rows) the grid shows the rows held, and its scroll bar stands
+// for the whole list: sized by the data set's count once it is known, it
+// moves the current record as the keys do (a step, a page, the ends), and
+// a drag of its thumb reads the list from the place it is let go at; the
+// wheel moves the current record too. Page Up and Page Down move a page,
+// Ctrl+Home and Ctrl+End to the first and the last record of the list.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -86,6 +95,8 @@ protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyboardSearch(const QString &search) override;
+    void updateGeometries() override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     class Delegate;
@@ -100,6 +111,14 @@ private:
     void settleEditor();
     void focusMoved(QWidget *old, QWidget *now);
     void applyRowHeight();
+
+    // The whole list's scroll bar, over a data set read by key.
+    void followWindowMode();
+    void showListPosition();
+    void wholeListAction(int action);
+    void stepRows(int count);
+    void jumpToListPosition();
+    int pageRows() const;
 
     // The cell editor's life, driven by the delegate.
     QWidget *createCellEditor(QWidget *parent, const QModelIndex &index);
@@ -121,6 +140,9 @@ private:
     bool syncing_ = false;
     const QKeyEvent *hookedKey_ = nullptr; // already seen by onKeyPress
     int lastColumn_ = 0;
+    QScrollBar *wholeList_;
+    bool windowMode_ = false;
+    QPointer<db::DataSet> spanSource_; // whose count sizes wholeList_
 };
 
 } // namespace ui

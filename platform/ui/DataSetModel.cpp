@@ -190,7 +190,10 @@ bool DataSetModel::canFetchMore(const QModelIndex &parent) const
     const db::DataSet *set = dataSet();
     // Not while a call of the data layer waits for the server: the view
     // paints what it holds and asks again later.
-    return !parent.isValid() && set && set->active() && !set->allFetched() && !db::callInFlight();
+    // A data set read by key reads on as its current record moves, and
+    // keeps its window of rows: the view does not make it grow.
+    return !parent.isValid() && set && set->active() && !set->readsByKey() && !set->allFetched() &&
+           !db::callInFlight();
 }
 
 void DataSetModel::fetchMore(const QModelIndex &parent)
