@@ -315,8 +315,8 @@ Figure measureTrips(const QString &password, int installations)
             trips[delayIndex][3] = throughProxy(proxy, [&] { filterOnce(*s, true); });
             filterOnce(*s, false);
         }
-        const char *names[] = {"start-up (with the window)", "a move", "opening the search window",
-                               "a filter change (sent box)"};
+        const char *names[] = {"start-up (with the window)", "a move", "opening (to its count)",
+                               "filter change (to its count)"};
         for (int i = 0; i < 4; ++i)
             std::printf("  %-28s %10ld %10.1f %10.1f   at %d\n", names[i], trips[0][i].trips, trips[0][i].ms,
                         trips[1][i].ms, n);
