@@ -198,8 +198,8 @@ int pdfPages(const QString &path)
 // The search window on a database, ready to list it to a file.
 struct Session {
     explicit Session(const QString &path, const QString &pdf)
-        : datos(config::MachineSettings{path, QStringLiteral("SYSDBA"), QString(), QStringLiteral(VOLTANERA_REPORTS_DIR)},
-                view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'))
+        : settings{path, QStringLiteral("SYSDBA"), QString(), QStringLiteral(VOLTANERA_REPORTS_DIR)},
+          datos(settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'))
     {
         if (!datos.DataModuleCreate())
             throw std::runtime_error("DataModuleCreate failed");
@@ -222,6 +222,7 @@ struct Session {
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
+    const config::MachineSettings settings; // the data module keeps a reference
     bench::QuietView view;
     TDatos datos;
     std::unique_ptr<TFbinstalacion> window;
