@@ -1,12 +1,17 @@
-// The search window's listing of 100 000 installations written to PDF
-// through the window's own report components (ImprimirClick with the file
-// destination, reports/Listado.rav), against QPdfWriter drawing the same
-// lines at the same places from texts prepared beforehand. Prints both
-// times, their ratio (target 1.3 or less) and the peak resident memory
-// during the listing (target under 200 MB), on the database of 100 000
-// installations that bench_data_layer builds.
+// The search window's listing written to PDF through the window's own
+// report components (ImprimirClick with the file destination,
+// reports/Listado.rav):
+// - at 100 000 installations (the database bench_data_layer builds) against
+//   QPdfWriter drawing the same lines at the same places from texts prepared
+//   beforehand: both times and their ratio (target 1.3 or less);
+// - at 1 000 000 installations (the database bench_startup builds, reused):
+//   the peak resident memory while listing them all (target under 200 MB).
 //
-//   bench_listing [--database PATH] [--rebuild] [--check]
+//   bench_listing [--database PATH] [--large PATH] [--large-from PATH] [--no-large] [--rebuild] [--check]
+//
+// --large-from copies a database of 1 000 000 installations made elsewhere
+// to the --large path when that is missing (the copy is opened, never the
+// original); --no-large leaves the memory figure out.
 #include "bench/BenchDatabase.h"
 #include "bench/Measure.h"
 #include "bench/WholeFileCost.h"
@@ -29,37 +34,38 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
 constexpr int kInstallations = bench::kSharedInstallations;
+constexpr int kLargeInstallations = 1000000;
 constexpr double kTarget = 1.3;
 constexpr double kMemoryTarget = 200;
 
-double residentMegabytes()
+// A line of /proc/self/status in MB: VmRSS (resident now), VmHWM (its peak).
+double statusMegabytes(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
 
-double peakMegabytes()
+// Starts VmHWM again from the resident memory of now (Linux 4.0 and later).
+bool resetPeak()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 // One row of the list as the listing prints it.
@@ -189,61 +195,143 @@ int pdfPages(const QString &path)
     return -1;
 }
 
-int run(const QString &databasePath, bool rebuild, bool check)
-{
-    const QString path = QFileInfo(databasePath).absoluteFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const bench::DatabaseReport built = bench::prepareDatabase(path, kInstallations, rebuild);
-    std::printf("database: %s, %d installations, %s\n", qPrintable(path), kInstallations,
-                built.built ? "built" : "reused");
-    std::fflush(stdout);
+// The search window on a database, ready to list it to a file.
+struct Session {
+    explicit Session(const QString &path, const QString &pdf)
+        : settings{path, QStringLiteral("SYSDBA"), QString(), QStringLiteral(VOLTANERA_REPORTS_DIR)},
+          datos(settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'))
+    {
+        if (!datos.DataModuleCreate())
+            throw std::runtime_error("DataModuleCreate failed");
+        window = std::make_unique<TFbinstalacion>(datos);
+        window->show();
+        // The file destination without asking, as the dialog's file choice leaves it.
+        window->RvSystem1.allowSetup = false;
+        window->RvSystem1.defaultDestination = report::Destination::File;
+        window->RvSystem1.renderer = &window->RvRenderPDF1;
+        window->RvSystem1.outputFileName = pdf;
+        // The list as the window opens it: its first rows only.
+        window->RefrescarLista();
+    }
+    ~Session()
+    {
+        window->Qinst.close();
+        window.reset();
+        datos.DataModuleDestroy();
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
 
-    QTemporaryDir dir;
-    const config::MachineSettings settings{path, QStringLiteral("SYSDBA"), QString(),
-                                           QStringLiteral(VOLTANERA_REPORTS_DIR)};
+    const config::MachineSettings settings; // the data module keeps a reference
     bench::QuietView view;
-    TDatos datos(settings, view, [](db::LoginRequest &) { return true; }, QByteArray(32, 'b'));
-    if (!datos.DataModuleCreate())
-        throw std::runtime_error("DataModuleCreate failed");
-    TFbinstalacion window(datos);
-    window.show();
-    // The file destination without asking, as the dialog's file choice leaves it.
-    window.RvSystem1.allowSetup = false;
-    window.RvSystem1.defaultDestination = report::Destination::File;
-    window.RvSystem1.renderer = &window.RvRenderPDF1;
-    window.RvSystem1.outputFileName = dir.filePath(QStringLiteral("listado.pdf"));
+    TDatos datos;
+    std::unique_ptr<TFbinstalacion> window;
+};
 
-    // The list as the window opens it: its first rows only.
-    window.RefrescarLista();
-    const double before = residentMegabytes();
+struct Listed {
+    double ms = 0;
+    int pages = 0;
+    double beforeMb = 0; // resident before the listing
+    double peakMb = 0;   // the peak while listing
+};
+
+Listed listAll(Session &session)
+{
+    Listed listed;
+    listed.beforeMb = statusMegabytes("VmRSS:");
+    if (!resetPeak())
+        throw std::runtime_error("cannot reset the peak of resident memory (/proc/self/clear_refs)");
     QElapsedTimer timer;
     timer.start();
-    window.ImprimirClick();
-    const double oursMs = static_cast<double>(timer.elapsed());
-    const double peak = peakMegabytes();
-    const int oursPages = pdfPages(window.RvSystem1.outputFileName);
+    session.window->ImprimirClick();
+    listed.ms = static_cast<double>(timer.elapsed());
+    listed.peakMb = statusMegabytes("VmHWM:");
+    listed.pages = pdfPages(session.window->RvSystem1.outputFileName);
+    return listed;
+}
+
+void reportDatabase(const QString &path, int installations, const bench::DatabaseReport &built)
+{
+    std::printf("database: %s, %d installations, %s\n", qPrintable(path), installations,
+                built.built ? "built" : "reused");
+    std::fflush(stdout);
+}
+
+struct Options {
+    QString database = QStringLiteral(VOLTANERA_BENCH_DATABASE);
+    QString large = QStringLiteral(VOLTANERA_BENCH_DIR "/startup-1000000.fdb");
+    QString largeFrom;
+    bool withLarge = true;
+    bool rebuild = false;
+    bool check = false;
+};
+
+// The peak while listing 1 000 000 installations; false when over target.
+bool measureLarge(const Options &o, const QTemporaryDir &dir)
+{
+    const QString path = QFileInfo(o.large).absoluteFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!o.largeFrom.isEmpty() && !QFile::exists(path)) {
+        std::printf("copying %s to %s\n", qPrintable(o.largeFrom), qPrintable(path));
+        std::fflush(stdout);
+        if (!QFile::copy(o.largeFrom, path))
+            throw std::runtime_error("cannot copy the database of --large-from");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    }
+    reportDatabase(path, kLargeInstallations, bench::prepareDatabase(path, kLargeInstallations, o.rebuild));
+    Session session(path, dir.filePath(QStringLiteral("listado-large.pdf")));
+    const Listed listed = listAll(session);
+    QFile::remove(session.window->RvSystem1.outputFileName);
+    const bool ok = listed.peakMb < kMemoryTarget;
+    std::printf("LISTING MEMORY: %d installations, %d pages in %.0f ms; resident %.1f MB before, peak %.1f MB\n",
+                kLargeInstallations, listed.pages, listed.ms, listed.beforeMb, listed.peakMb);
+    std::printf("verdict LISTING MEMORY: peak %.1f MB %s %.0f MB, %s\n", listed.peakMb, ok ? "<" : ">=",
+                kMemoryTarget, ok ? "on target" : "OVER TARGET");
+    std::fflush(stdout);
+    return ok;
+}
+
+// Ours against QPdfWriter at 100 000 installations; false when over target.
+bool measureRatio(const Options &o, const QTemporaryDir &dir)
+{
+    const QString path = QFileInfo(o.database).absoluteFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    reportDatabase(path, kInstallations, bench::prepareDatabase(path, kInstallations, o.rebuild));
+    Session session(path, dir.filePath(QStringLiteral("listado.pdf")));
+    TFbinstalacion &window = *session.window;
+    const Listed ours = listAll(session);
 
     // The same lines from texts prepared beforehand.
     const std::vector<Line> lines = prepareLines(window);
     if (lines.size() != kInstallations)
         throw std::runtime_error("the list does not hold every installation");
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     const int rawPages = drawDirectly(lines, QStringLiteral("Todas las instalaciones"), dir.filePath(QStringLiteral("raw.pdf")));
     const double rawMs = static_cast<double>(timer.elapsed());
 
-    const double ratio = oursMs / rawMs;
-    std::printf("LISTING: ours %.0f ms (%d pages), QPdfWriter %.0f ms (%d pages), ratio %.2f\n", oursMs, oursPages,
+    const double ratio = ours.ms / rawMs;
+    std::printf("LISTING: ours %.0f ms (%d pages), QPdfWriter %.0f ms (%d pages), ratio %.2f\n", ours.ms, ours.pages,
                 rawMs, rawPages, ratio);
-    std::printf("  resident memory: %.1f MB before the listing, peak %.1f MB\n", before, peak);
+    std::printf("  resident memory: %.1f MB before the listing, peak %.1f MB\n", ours.beforeMb, ours.peakMb);
     const bool wholeHolds =
-        bench::reportWholeFileCost(bench::wholeFileCost(window.RvSystem1.outputFileName, oursPages, 3), oursMs);
-    const bool ok = ratio <= kTarget && peak < kMemoryTarget && wholeHolds;
-    std::printf("verdict LISTING: ratio %.2f %s %.1f, peak %.1f MB %s %.0f MB, %s\n", ratio,
-                ratio <= kTarget ? "<=" : ">", kTarget, peak, peak < kMemoryTarget ? "<" : ">=", kMemoryTarget,
+        bench::reportWholeFileCost(bench::wholeFileCost(window.RvSystem1.outputFileName, ours.pages, 3), ours.ms);
+    const bool ok = ratio <= kTarget && wholeHolds;
+    std::printf("verdict LISTING: ratio %.2f %s %.1f, %s\n", ratio, ratio <= kTarget ? "<=" : ">", kTarget,
                 ok ? "on target" : "OVER TARGET");
-    window.Qinst.close();
-    datos.DataModuleDestroy();
-    return check && !ok ? 1 : 0;
+    std::fflush(stdout);
+    return ok;
+}
+
+int run(const Options &o)
+{
+    QTemporaryDir dir;
+    // The large listing first: its peak is measured in a process that has
+    // held nothing bigger yet.
+    const bool memoryOk = !o.withLarge || measureLarge(o, dir);
+    const bool ratioOk = measureRatio(o, dir);
+    return o.check && !(memoryOk && ratioOk) ? 1 : 0;
 }
 
 } // namespace
@@ -255,11 +343,29 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ui::Application::useSpanish();
     const QStringList args = QCoreApplication::arguments();
-    QString database = QStringLiteral(VOLTANERA_BENCH_DATABASE);
-    if (const auto at = args.indexOf(QStringLiteral("--database")); at >= 0 && at + 1 < args.size())
-        database = args[at + 1];
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--database") && hasValue)
+            o.database = args[++i];
+        else if (a == QLatin1String("--large") && hasValue)
+            o.large = args[++i];
+        else if (a == QLatin1String("--large-from") && hasValue)
+            o.largeFrom = args[++i];
+        else if (a == QLatin1String("--no-large"))
+            o.withLarge = false;
+        else if (a == QLatin1String("--rebuild"))
+            o.rebuild = true;
+        else if (a == QLatin1String("--check"))
+            o.check = true;
+        else {
+            std::fprintf(stderr, "bench_listing: unknown argument %s\n", qPrintable(a));
+            return 2;
+        }
+    }
     try {
-        return run(database, args.contains(QStringLiteral("--rebuild")), args.contains(QStringLiteral("--check")));
+        return run(o);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_listing: %s\n", e.what());
     }

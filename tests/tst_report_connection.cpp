@@ -1,6 +1,7 @@
 // Report data connections over real data sets: a run reads every row from
 // the first and leaves the data set as it found it, without its controls
-// hearing of the walk.
+// hearing of the walk. A connection that reads a cursor of its own holds a
+// window of rows however many it lists.
 #include "platform/Error.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -9,6 +10,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <set>
 
 using namespace Qt::StringLiterals;
 using db::DataEvent;
@@ -105,6 +109,109 @@ private slots:
         QCOMPARE(scrolls, 0);
         // The rows fetched during the walk are told once, afterwards.
         QCOMPARE(log.events, QStringList{u"LayoutChanged"_s});
+    }
+
+    // Through a cursor of its own: every row in order, the fields of the
+    // data set (a calculated one too, handed the copy it reads) under their
+    // formats; never more rows held than a window; the count and a second
+    // pass from the first row, as the page count needs; the data set itself
+    // neither moved, read nor told. Text that cannot be read by key is read
+    // in place.
+    void ownCursor_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("apart");
+        QTest::newRow("thousands of rows") << u"where CODIGO_PROVINCIA = '22'"_s << u"order by CODIGO_ENTIDAD_POBLACION"_s << true;
+        QTest::newRow("a few rows") << u"where CODIGO_PROVINCIA = '22' and CODIGO_ENTIDAD_POBLACION < '0030'"_s
+                                    << u"order by CODIGO_ENTIDAD_POBLACION"_s << true;
+        QTest::newRow("none") << u"where CODIGO_PROVINCIA = 'ZZ'"_s << u"order by CODIGO_ENTIDAD_POBLACION"_s << true;
+        QTest::newRow("not by key: in place") << u"where CODIGO_PROVINCIA = '22'"_s
+                                              << u"order by CODIGO_PROVINCIA, CODIGO_ENTIDAD_POBLACION"_s << false;
+    }
+
+    void ownCursor()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, order);
+        QFETCH(bool, apart);
+        const QString code = u"CODIGO_ENTIDAD_POBLACION"_s;
+        const QStringList sql{kEntitiesSql[0], filter, order};
+        QStringList expected;
+        {
+            db::Query all(u"all"_s, *session_->transaction);
+            all.sql = sql;
+            all.open();
+            all.fetchAll();
+            for (int row = 0; row < all.recordCount(); ++row)
+                expected << all.fieldByName(code).displayTextAt(row) + u" · "_s
+                                + all.fieldByName(u"NOMBRE_ENTIDAD_POBLACION"_s).displayTextAt(row);
+        }
+
+        db::Query query(u"Qentidades"_s, *session_->transaction);
+        query.sql = sql;
+        query.windowKey = code;
+        query.addField(code);
+        query.addField(u"NOMBRE_ENTIDAD_POBLACION"_s);
+        std::set<const db::DataSet *> readFrom;
+        int mostHeld = 0;
+        query.addCalculatedField(u"QentidadesEtiqueta"_s, u"Etiqueta"_s, QMetaType::QString,
+                                 [&](const db::DataSet &set, int row) -> QVariant {
+                                     readFrom.insert(&set);
+                                     mostHeld = std::max(mostHeld, set.recordCount());
+                                     return set.fields()[0]->valueAt(row).toString() + u" · "_s
+                                         + set.fields()[1]->valueAt(row).toString();
+                                 });
+        query.open();
+        const bool moved = expected.size() > 5;
+        if (moved)
+            query.moveTo(5);
+        const int currentRow = query.recNo();
+        const int heldBefore = query.recordCount();
+        const QString current = query.isEmpty() ? QString() : query.fieldByName(code).asString();
+        db::DataSource source(u"Sentidades"_s, &query);
+        NotificationLog log;
+        log.setSource(&source);
+        int scrolls = 0;
+        query.afterScroll = [&scrolls](db::DataSet &) { ++scrolls; };
+        report::DataConnection connection(u"RVentidades"_s, &query);
+        connection.readsOwnCursor = true;
+        mostHeld = 0;
+        readFrom.clear();
+        {
+            report::ConnectionWalk walk(connection);
+            const db::Field &label = walk.field(u"Etiqueta"_s);
+            QStringList listed;
+            for (int row = 0; walk.hasRow(row); ++row) {
+                listed << walk.text(label, row, {});
+                // The row before stays readable: a footer reads the last one printed.
+                if (row > 0)
+                    QCOMPARE(walk.text(label, row - 1, {}), expected[row - 1]);
+            }
+            QCOMPARE(listed, expected);
+            QCOMPARE(walk.rowCount(), expected.size());
+            QVERIFY(!walk.hasRow(expected.size()));
+            // A second pass, from the first row again.
+            QCOMPARE(walk.hasRow(0), !expected.isEmpty());
+            if (!expected.isEmpty())
+                QCOMPARE(walk.text(walk.field(code), 0, {}), expected.first().section(u" · "_s, 0, 0));
+            QCOMPARE(walk.rowCount(), expected.size());
+        }
+        if (!expected.isEmpty()) {
+            QCOMPARE(readFrom.size(), std::size_t{1});
+            QCOMPARE(*readFrom.begin() != &query, apart);
+        }
+        if (apart)
+            QVERIFY2(mostHeld <= db::DataSet::kWindowCapacity, qPrintable(QString::number(mostHeld)));
+        QVERIFY2(log.events.isEmpty() || !apart, qPrintable(log.events.join(u", "_s)));
+        QCOMPARE(scrolls, 0);
+        QVERIFY(query.active());
+        QCOMPARE(query.recNo(), currentRow);
+        if (apart)
+            QCOMPARE(query.recordCount(), heldBefore);
+        if (!query.isEmpty())
+            QCOMPARE(query.fieldByName(code).asString(), current);
+        QCOMPARE(query.sql, sql);
     }
 
     void nestedHoldsReleaseOnce()

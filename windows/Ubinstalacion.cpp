@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -175,12 +176,14 @@ void TFbinstalacion::declareFields()
 
     // The municipality and the entity are named from the whole table, read
     // once per opening (PlaceNames), for every row whatever its province.
+    // Calculated fields read the data set they are handed, by position: the
+    // listing reads a copy of Qinst with the same fields in the same order.
     const auto placeName = [this](bool municipality, const char *codeColumn) {
-        const db::Field *province = &Qinst.fieldByName(QStringLiteral("LOCALIZA_CODIGO_PROVINCIA"));
-        const db::Field *code = &Qinst.fieldByName(QLatin1String(codeColumn));
-        return [this, municipality, province, code](const db::DataSet &, int row) -> QVariant {
-            const QString p = province->valueAt(row).toString();
-            const QString c = code->valueAt(row).toString();
+        const std::size_t province = positionOf(QStringLiteral("LOCALIZA_CODIGO_PROVINCIA"));
+        const std::size_t code = positionOf(QLatin1String(codeColumn));
+        return [this, municipality, province, code](const db::DataSet &set, int row) -> QVariant {
+            const QString p = set.fields()[province]->valueAt(row).toString();
+            const QString c = set.fields()[code]->valueAt(row).toString();
             return municipality ? places_.municipality(p, c) : places_.entity(p, c);
         };
     };
@@ -195,10 +198,10 @@ void TFbinstalacion::declareFields()
     nentidad.size = 250;
     db::Field &localizacion =
         Qinst.addCalculatedField(QStringLiteral("QinstLocalizacion"), QStringLiteral("Localizacion"),
-                                 QMetaType::QString, [this](const db::DataSet &, int row) { return QinstCalcFields(row); });
+                                 QMetaType::QString, [this](const db::DataSet &set, int row) { return QinstCalcFields(set, row); });
     localizacion.size = kLocationSize;
 
-    const auto field = [this](const char *name) { return &Qinst.fieldByName(QLatin1String(name)); };
+    const auto field = [this](const char *name) { return positionOf(QLatin1String(name)); };
     f_ = {field("LOCALIZA_CODIGO_PROVINCIA"), field("LOCALIZA_ESCALERA"), field("LOCALIZA_PISO"),
           field("LOCALIZA_PORTAL"), field("LOCALIZA_PUERTA"), field("LOCALIZA_BIS"), field("LOCALIZA_CODIGO_POSTAL"),
           field("LOCALIZA_CODIGO_MUNICIPIO"), field("LOCALIZA_COD_ENTIDAD_POBLAC"), field("LOCALIZA_CALLE"),
@@ -220,6 +223,9 @@ void TFbinstalacion::declareReports()
     RvRenderPDF1.imageQuality = 90;
     RvRenderPDF1.resolution = 300;
     RvRenderPDF1.filePattern = QStringLiteral("*.pdf");
+    // The listing walks a cursor of its own: the list keeps its rows and
+    // its place, and a long listing holds no more rows than a short one.
+    RVqlinst.readsOwnCursor = true;
     RVP.addConnection(RVqlinst);
 }
 
@@ -418,9 +424,19 @@ bool TFbinstalacion::jumpToExpediente()
     return false;
 }
 
-QVariant TFbinstalacion::QinstCalcFields(int row) const
+std::size_t TFbinstalacion::positionOf(const QString &fieldName) const
 {
-    const auto v = [row](const db::Field *field) { return field->valueAt(row).toString(); };
+    const db::Field *field = &Qinst.fieldByName(fieldName);
+    const auto &fields = Qinst.fields();
+    return static_cast<std::size_t>(std::find_if(fields.begin(), fields.end(),
+                                                 [field](const auto &f) { return f.get() == field; }) -
+                                    fields.begin());
+}
+
+QVariant TFbinstalacion::QinstCalcFields(const db::DataSet &set, int row) const
+{
+    const auto &fields = set.fields();
+    const auto v = [&fields, row](std::size_t at) { return fields[at]->valueAt(row).toString(); };
     const QString line = v(f_.provincia) + QLatin1Char(' ') + v(f_.nmunicipio) + QStringLiteral(" - ") +
                          v(f_.nentidad) + QStringLiteral(" - ") + v(f_.calle) + QStringLiteral(", ") + v(f_.portal) +
                          QLatin1Char(' ') + v(f_.ntipobis) + QLatin1Char(' ') + v(f_.bis) + QStringLiteral(", ") +

@@ -44,7 +44,7 @@ public:
     void MEdeExit();
     void NExpEnter();
     void NExpExit();
-    QVariant QinstCalcFields(int row) const; // Localizacion of a row
+    QVariant QinstCalcFields(const db::DataSet &set, int row) const; // Localizacion of a row of Qinst or its copy
     // The listing report "Listado" of Directory/Listado.rav over the list.
     void ImprimirClick();
 
@@ -102,9 +102,10 @@ private:
     PlaceNames places_;
     bool shown_ = false;
     QString filterWords_; // what the filter line of Qinst selects, in words
-    // Fields the location line reads, found once.
+    // Where the fields the location line reads stand among Qinst's fields, found once.
+    std::size_t positionOf(const QString &fieldName) const;
     struct {
-        const db::Field *provincia, *escalera, *piso, *portal, *puerta, *bis, *postal, *municipio, *entidad,
-            *calle, *nmunicipio, *ntipobis, *nentidad;
+        std::size_t provincia, escalera, piso, portal, puerta, bis, postal, municipio, entidad, calle, nmunicipio,
+            ntipobis, nentidad;
     } f_{};
 };

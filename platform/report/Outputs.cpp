@@ -6,7 +6,7 @@
 #include "platform/report/ReportSystem.h"
 #include "platform/report/WholeFile.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
@@ -103,10 +103,13 @@ int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileNam
              const PageProgress &progress)
 {
     const int pageCount = countPages(run);
-    // QPdfWriter reports no failed write: the file is made in memory, where
-    // nothing fails, and written whole (or not at all) afterwards.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
+    // Into a file beside the destination, not memory: a long listing's PDF
+    // grows with its rows. QPdfWriter reports no failed write, so the file
+    // does (its error), and the PDF is checked before it takes the name.
+    PendingFile pending(fileName);
+    QFile pdf(pending.temporaryName());
+    if (!pdf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        pending.refuseWrite(pdf.errorString());
     int pages = 0;
     int devicePages = 1;
     {
@@ -131,7 +134,10 @@ int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileNam
         }
         painter.end();
     }
-    writeWholePdf(fileName, pdf.buffer(), devicePages);
+    if (!pdf.flush() || pdf.error() != QFileDevice::NoError)
+        pending.refuseWrite(pdf.errorString());
+    pdf.close();
+    pending.commitPdf(devicePages);
     return pages;
 }
 

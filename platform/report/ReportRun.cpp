@@ -347,7 +347,7 @@ QString ReportRun::itemText(const Pass &pass, const Item &item, const QString &c
         auto found = resolved_.find(&item);
         if (found == resolved_.end()) {
             const QString name = item.connection.isEmpty() ? connection : item.connection;
-            const ConnectionWalk *walk = walks_.at(name).get();
+            ConnectionWalk *walk = walks_.at(name).get();
             found = resolved_.emplace(&item, Resolved{walk, &walk->field(item.field), &rows_.at(name)}).first;
         }
         const Resolved &field = found->second;

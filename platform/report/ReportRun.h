@@ -114,7 +114,7 @@ private:
     mutable std::unordered_map<QString, QImage> images_;
     // Each field item's connection, field and row, resolved once.
     struct Resolved {
-        const ConnectionWalk *walk;
+        ConnectionWalk *walk;
         const db::Field *field;
         const int *row;
     };

@@ -119,6 +119,36 @@ int pageTreeCount(const QByteArray &pdf)
     return -1;
 }
 
+// pdfDefect for a file, read in pieces that overlap by more than the page
+// tree's dictionary takes (its /Kids name every page: about 11 bytes each).
+QString fileDefect(QFile &file, int pages)
+{
+    const qint64 size = file.size();
+    const auto readAt = [&file](qint64 at, qint64 length) {
+        return file.seek(at) ? file.read(length) : QByteArray();
+    };
+    if (!readAt(0, 5).startsWith("%PDF-"))
+        return QStringLiteral("no empieza como un PDF");
+    const QByteArray tail = readAt(std::max<qint64>(0, size - kTailBytes), kTailBytes);
+    if (!tail.trimmed().endsWith("%%EOF"))
+        return QStringLiteral("falta el final del PDF");
+    const qsizetype startxref = tail.lastIndexOf("startxref");
+    const qint64 offset = startxref < 0 ? -1 : numberAt(tail, startxref + 9);
+    if (offset < 0 || offset >= size)
+        return QStringLiteral("falta la tabla de referencias cruzadas");
+    const QByteArray section = readAt(offset, 32);
+    if (!section.startsWith("xref") && !section.contains(" obj"))
+        return QStringLiteral("falta la tabla de referencias cruzadas");
+    constexpr qint64 kPiece = 8 * 1024 * 1024;
+    constexpr qint64 kOverlap = 2 * 1024 * 1024;
+    int counted = -1;
+    for (qint64 at = 0; at < size && counted < 0; at += kPiece)
+        counted = pageTreeCount(readAt(at, kPiece + kOverlap));
+    if (counted != pages)
+        return QStringLiteral("tiene %1 páginas en lugar de %2").arg(counted).arg(pages);
+    return {};
+}
+
 } // namespace
 
 QString pdfDefect(const QByteArray &pdf, int pages)
@@ -217,7 +247,7 @@ void PendingFile::commitPdf(int pages)
     if (!file.open(QIODevice::ReadWrite)) {
         defect = file.errorString();
     } else {
-        defect = pdfDefect(file.readAll(), pages);
+        defect = fileDefect(file, pages);
         if (defect.isEmpty() && ::fsync(file.handle()) != 0)
             error = errno;
         file.close();
@@ -238,6 +268,15 @@ void PendingFile::commitPdf(int pages)
         refuse(fileName_, error);
     }
     done_ = true;
+}
+
+void PendingFile::refuseWrite(const QString &reason)
+{
+    const bool full = folderDiskFull(QFileInfo(temporary_).absolutePath());
+    discard();
+    if (full)
+        refuse(fileName_, ENOSPC);
+    throw platform::Error(kCannotWrite.arg(fileName_, reason));
 }
 
 } // namespace report

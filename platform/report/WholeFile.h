@@ -14,6 +14,7 @@ namespace report {
 // folder's disk is full, the system's reason otherwise.
 
 // Writes a PDF made in memory to fileName. pages: the pages it must hold.
+// (A report's PDF goes to a PendingFile instead: its size follows its rows.)
 void writeWholePdf(const QString &fileName, const QByteArray &pdf, int pages);
 
 // For a file another writer makes by name (a printer told to print into a
@@ -28,8 +29,13 @@ public:
     PendingFile &operator=(const PendingFile &) = delete;
 
     const QString &temporaryName() const { return temporary_; }
+    // Checks the PDF on the disk (read back in pieces: a long report's file
+    // is never held whole in memory), then renames it.
     void commitPdf(int pages);
     void discard();
+    // The writer met a failed write: the temporary file goes, and the error
+    // says why (a full disk as such).
+    [[noreturn]] void refuseWrite(const QString &reason);
 
 private:
     QString fileName_;
