@@ -124,4 +124,15 @@ DatabaseReport prepareDatabase(const QString &path, int installations, bool rebu
     return report;
 }
 
+QString sizedDatabasePath(int installations)
+{
+    return QStringLiteral(VOLTANERA_BENCH_DIR "/startup-%1.fdb").arg(installations);
+}
+
+void shareWithTheServer(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
 } // namespace bench

@@ -27,4 +27,11 @@ struct DatabaseReport {
 // before anything in this process attaches to path.
 DatabaseReport prepareDatabase(const QString &path, int installations, bool rebuild);
 
+// The demo databases of a given size that bench_startup builds and the other
+// benchmarks reuse: build/bench/startup-N.fdb.
+QString sizedDatabasePath(int installations);
+
+// The server runs as its own user: it must read and write the file.
+void shareWithTheServer(const QString &path);
+
 } // namespace bench

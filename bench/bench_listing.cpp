@@ -259,7 +259,7 @@ void reportDatabase(const QString &path, int installations, const bench::Databas
 
 struct Options {
     QString database = QStringLiteral(VOLTANERA_BENCH_DATABASE);
-    QString large = QStringLiteral(VOLTANERA_BENCH_DIR "/startup-1000000.fdb");
+    QString large = bench::sizedDatabasePath(1000000);
     QString largeFrom;
     bool withLarge = true;
     bool rebuild = false;

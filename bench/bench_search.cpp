@@ -84,11 +84,6 @@ struct Figure {
     std::string verdict;
 };
 
-QString databasePath(int installations)
-{
-    return QStringLiteral(VOLTANERA_BENCH_DIR "/startup-%1.fdb").arg(installations);
-}
-
 // The data module started as the program starts it, and the search window
 // created once, as the search button creates it.
 struct Setup {
@@ -269,8 +264,8 @@ double childMemoryMb(const QString &database, const QString &password)
 
 Figure measureMemory(const char *road, const QString &prefix, const QString &password, int installations)
 {
-    const double small = childMemoryMb(prefix + databasePath(kSmall), password);
-    const double large = childMemoryMb(prefix + databasePath(installations), password);
+    const double small = childMemoryMb(prefix + bench::sizedDatabasePath(kSmall), password);
+    const double large = childMemoryMb(prefix + bench::sizedDatabasePath(installations), password);
     const double growth = large - small;
     std::printf("MEMORY %s: resident %.1f MB at 100, %.1f MB at %d, +%.1f MB\n", road, small, large, installations,
                 growth);
@@ -309,7 +304,7 @@ Figure measureTrips(const QString &password, int installations)
         for (int delayIndex = 0; delayIndex < 2; ++delayIndex) {
             proxy.setDelay(delayIndex == 0 ? 0 : 10);
             std::unique_ptr<Setup> s;
-            trips[delayIndex][0] = throughProxy(proxy, [&] { s = std::make_unique<Setup>(prefix + databasePath(n), password); });
+            trips[delayIndex][0] = throughProxy(proxy, [&] { s = std::make_unique<Setup>(prefix + bench::sizedDatabasePath(n), password); });
             trips[delayIndex][1] = throughProxy(proxy, [&] { s->datos->DSinstalacion.prior(); });
             trips[delayIndex][2] = throughProxy(proxy, [&] { openOnce(*s); });
             trips[delayIndex][3] = throughProxy(proxy, [&] { filterOnce(*s, true); });
@@ -332,20 +327,14 @@ Figure measureTrips(const QString &password, int installations)
 
 // --- the run -------------------------------------------------------------------------
 
-void openToTheServer(const QString &path)
-{
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-}
-
 int run(const Options &o)
 {
     QDir().mkpath(QStringLiteral(VOLTANERA_BENCH_DIR));
     for (const int n : {kSmall, o.installations}) {
-        const QString path = databasePath(n);
+        const QString path = bench::sizedDatabasePath(n);
         const bench::DatabaseReport built = bench::prepareDatabase(path, n, false);
         std::printf("database: %s, %d installations, %s\n", qPrintable(path), n, built.built ? "built" : "reused");
-        openToTheServer(path);
+        bench::shareWithTheServer(path);
     }
     std::fflush(stdout);
 
@@ -376,11 +365,11 @@ int run(const Options &o)
         });
         // The embedded engine holds a file for one process: the children first.
         figures.push_back(measureMemory(road.name, road.prefix, road.password, o.installations));
-        Setup small(road.prefix + databasePath(kSmall), road.password);
-        Setup large(road.prefix + databasePath(o.installations), road.password);
+        Setup small(road.prefix + bench::sizedDatabasePath(kSmall), road.password);
+        Setup large(road.prefix + bench::sizedDatabasePath(o.installations), road.password);
         figures.push_back(measureOpen(road.name, small, large, o.runs));
         figures.push_back(
-            measureFilter(road.name, large, road.prefix + databasePath(o.installations), road.password, o.runs));
+            measureFilter(road.name, large, road.prefix + bench::sizedDatabasePath(o.installations), road.password, o.runs));
         if (!road.prefix.isEmpty())
             figures.push_back(measureTrips(road.password, o.installations));
     }

@@ -96,11 +96,6 @@ struct Road {
     QString database(const QString &path) const { return prefix + path; }
 };
 
-QString databasePath(int installations)
-{
-    return QStringLiteral(VOLTANERA_BENCH_DIR "/startup-%1.fdb").arg(installations);
-}
-
 std::unique_ptr<TDatos> newDatos(const config::MachineSettings &settings, bench::QuietView &view,
                                  const QString &password)
 {
@@ -161,8 +156,8 @@ void printSpread(const char *label, const std::vector<double> &values)
 
 Figure measureStart(const Road &road, const Options &o)
 {
-    const QString small = road.database(databasePath(kSmall));
-    const QString large = road.database(databasePath(o.installations));
+    const QString small = road.database(bench::sizedDatabasePath(kSmall));
+    const QString large = road.database(bench::sizedDatabasePath(o.installations));
     // Warm both up (the engine's page cache, the statements' first
     // preparation), then alternate which goes first.
     startOnce(small, road.password, kSmall);
@@ -329,7 +324,7 @@ struct RawSide {
 
 Figure measureMove(const Road &road, const Options &o)
 {
-    const QString path = databasePath(o.installations);
+    const QString path = bench::sizedDatabasePath(o.installations);
     OurSide ours(road.database(path), road.password);
     const QString beforeSql = ours.installations.windowSql(db::WindowRead::Before);
     const QString afterSql = ours.installations.windowSql(db::WindowRead::After);
@@ -434,8 +429,8 @@ Memory memoryOfChild(const QString &database, int installations)
 
 Figure measureMemory(const Road &road, const Options &o)
 {
-    const Memory small = memoryOfChild(road.database(databasePath(kSmall)), kSmall);
-    const Memory large = memoryOfChild(road.database(databasePath(o.installations)), o.installations);
+    const Memory small = memoryOfChild(road.database(bench::sizedDatabasePath(kSmall)), kSmall);
+    const Memory large = memoryOfChild(road.database(bench::sizedDatabasePath(o.installations)), o.installations);
     const double difference = large.rssMb - small.rssMb;
     std::printf("MEMORY %s: %d installations %.1f MB (peak %.1f), %d installations %.1f MB (peak %.1f), "
                 "difference %.1f MB (peak %.1f MB)\n",
@@ -495,22 +490,15 @@ void reportDatabase(const QString &path, int installations, const bench::Databas
     std::fflush(stdout);
 }
 
-// The server runs as its own user: it must read and write the files.
-void openToTheServer(const QString &path)
-{
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-}
-
 int run(const Options &o)
 {
     std::printf("calls through the server: %s\n",
                 o.callsInline ? "on the asking thread (--calls-inline)" : "on their own thread, as the program runs them");
     QDir().mkpath(QStringLiteral(VOLTANERA_BENCH_DIR));
     for (const int installations : {kSmall, o.installations}) {
-        const QString path = databasePath(installations);
+        const QString path = bench::sizedDatabasePath(installations);
         reportDatabase(path, installations, bench::prepareDatabase(path, installations, o.rebuild));
-        openToTheServer(path);
+        bench::shareWithTheServer(path);
     }
 
     std::vector<Figure> figures;
@@ -546,7 +534,7 @@ int run(const Options &o)
         std::vector<std::unique_ptr<raw::Session>> keepers;
         for (const int installations : {kSmall, o.installations}) {
             keepers.push_back(std::make_unique<raw::Session>());
-            keepers.back()->attach(road.database(databasePath(installations)).toStdString(), kUser.toStdString(),
+            keepers.back()->attach(road.database(bench::sizedDatabasePath(installations)).toStdString(), kUser.toStdString(),
                                    road.password.toStdString());
         }
         figures.push_back(measureStart(road, o));

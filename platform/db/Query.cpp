@@ -25,6 +25,38 @@ void Query::setParam(const QString &name, const QVariant &value) { params_.inser
 
 QVariant Query::param(const QString &name) const { return params_.value(name.toUpper()); }
 
+std::unique_ptr<Query> Query::readingCopy() const
+{
+    auto copy = std::make_unique<Query>(objectName(), transaction_);
+    copy->sql = sql;
+    copy->windowKey = windowKey;
+    copy->params_ = params_;
+    copy->setMasterSource(masterSource());
+    for (const auto &field : fields()) {
+        Field *made = nullptr;
+        switch (field->kind()) {
+        case Field::Kind::Data: made = &copy->addField(field->fieldName(), field->name()); break;
+        case Field::Kind::Lookup:
+            made = &copy->addLookupField(field->name(), field->fieldName(), field->keyFieldName,
+                                         field->lookupDataSet ? *field->lookupDataSet : *copy, field->lookupKeyField,
+                                         field->lookupResultField, field->size);
+            made->lookupDataSet = field->lookupDataSet;
+            break;
+        case Field::Kind::Calculated:
+            made = &copy->addCalculatedField(field->name(), field->fieldName(), field->dataType, field->calculate);
+            break;
+        }
+        if (field->kind() != Field::Kind::Data)
+            made->dataType = field->dataType; // a data field's comes from its column
+        made->size = field->size;
+        made->displayFormat = field->displayFormat;
+        made->editMask = field->editMask;
+        made->alignment = field->alignment;
+        made->fromDatabase = field->fromDatabase;
+    }
+    return copy;
+}
+
 void Query::setMasterSource(DataSource *master) { masterLink_.setSource(master); }
 
 QVariant Query::currentParamValue(const QString &name) const

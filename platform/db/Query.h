@@ -51,6 +51,13 @@ public:
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
 
+    // A query of its own over the same rows, to read them without moving
+    // this one (a listing): the same transaction, text, key, parameter values
+    // and master, and the same fields in the same order, so that calculated
+    // fields find their neighbours where they were. No handler is copied:
+    // nothing hears the copy move. It does not count its rows.
+    std::unique_ptr<Query> readingCopy() const;
+
     void setMasterSource(DataSource *master);
     DataSource *masterSource() const { return masterLink_.source(); }
 

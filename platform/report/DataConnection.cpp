@@ -6,57 +6,9 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
-#include <QRegularExpression>
-
 #include <limits>
 
 namespace report {
-
-namespace {
-
-// A query of its own over the same rows: the same transaction, text, key,
-// parameter values and master, and the same fields in the same order, so
-// that calculated fields find their neighbours where they were. No event of
-// the query is taken: nothing hears the copy move.
-std::unique_ptr<db::Query> copyOf(const db::Query &query)
-{
-    auto copy = std::make_unique<db::Query>(query.objectName(), query.transaction());
-    copy->sql = query.sql;
-    copy->windowKey = query.windowKey;
-    static const QRegularExpression paramName(QStringLiteral(":([A-Za-z_][A-Za-z0-9_$]*)"));
-    for (const auto &match : paramName.globalMatch(query.sql.join(QLatin1Char('\n')))) {
-        if (const QVariant value = query.param(match.captured(1)); value.isValid())
-            copy->setParam(match.captured(1), value);
-    }
-    copy->setMasterSource(query.masterSource());
-    for (const auto &field : query.fields()) {
-        db::Field *made = nullptr;
-        switch (field->kind()) {
-        case db::Field::Kind::Data:
-            made = &copy->addField(field->fieldName(), field->name());
-            break;
-        case db::Field::Kind::Lookup:
-            made = &copy->addLookupField(field->name(), field->fieldName(), field->keyFieldName,
-                                         field->lookupDataSet ? *field->lookupDataSet : *copy,
-                                         field->lookupKeyField, field->lookupResultField, field->size);
-            made->lookupDataSet = field->lookupDataSet;
-            break;
-        case db::Field::Kind::Calculated:
-            made = &copy->addCalculatedField(field->name(), field->fieldName(), field->dataType, field->calculate);
-            break;
-        }
-        if (field->kind() != db::Field::Kind::Data)
-            made->dataType = field->dataType; // a data field's comes from its column
-        made->size = field->size;
-        made->displayFormat = field->displayFormat;
-        made->editMask = field->editMask;
-        made->alignment = field->alignment;
-        made->fromDatabase = field->fromDatabase;
-    }
-    return copy;
-}
-
-} // namespace
 
 DataConnection::DataConnection(const QString &name, db::DataSet *dataSet, QObject *parent)
     : QObject(parent), dataSet_(dataSet)
@@ -71,7 +23,7 @@ ConnectionWalk::ConnectionWalk(DataConnection &connection)
         throw platform::Error(QStringLiteral("La conexión de datos %1 no tiene conjunto de datos").arg(name_));
     if (auto *query = qobject_cast<db::Query *>(dataSet_);
         connection.readsOwnCursor && query && !query->windowKey.isEmpty()) {
-        copy_ = copyOf(*query);
+        copy_ = query->readingCopy();
         copy_->open();
         if (copy_->readsByKey()) {
             reader_ = copy_.get();
