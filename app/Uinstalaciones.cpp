@@ -3,6 +3,7 @@
 #include "data/UDatos.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Caption.h"
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBNavigator.h"
@@ -182,6 +183,21 @@ QWidget *TFinstalacion::crearCabecera()
     BitBtn1->setFocusPolicy(Qt::NoFocus);
     ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFinstalacion::BitBtn1Click);
     bar->addWidget(BitBtn1);
+
+    // The header's commands from the keyboard too, wherever the focus is;
+    // the buttons stay out of the Tab chain. Ctrl+Shift+E ticks or clears
+    // ENVIADO as the space bar on the box does.
+    const std::pair<QKeyCombination, QAbstractButton *> keys[] = {
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_C, SpeedButton7}, {Qt::CTRL | Qt::Key_F, SpeedButton2},
+        {Qt::CTRL | Qt::Key_P, Imprimir},                 {Qt::CTRL | Qt::Key_E, email},
+        {QKeyCombination(Qt::Key_F1), SpeedButton6},
+    };
+    for (const auto &[key, button] : keys)
+        ui::addWindowKey(this, key, [button] { button->click(); });
+    ui::addWindowKey(this, Qt::CTRL | Qt::SHIFT | Qt::Key_E, [this] {
+        CBenviado->setFocus(Qt::ShortcutFocusReason);
+        CBenviado->click();
+    });
 
     alEnlazar([this](TDatos &datos) {
         DBNavigator1->setDataSource(&datos.Sinstalacion);
