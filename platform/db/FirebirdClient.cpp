@@ -50,11 +50,26 @@ std::vector<long> statusCodes(const Firebird::IStatus *status)
     return codes;
 }
 
+int statusSystemError(const Firebird::IStatus *status)
+{
+    const intptr_t *vector = const_cast<Firebird::IStatus *>(status)->getErrors();
+    while (vector && *vector != isc_arg_end) {
+        if (vector[0] == isc_arg_unix)
+            return static_cast<int>(vector[1]);
+        vector += vector[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
 void throwDatabaseError(const Firebird::FbException &e)
 {
     DatabaseError error(statusText(e.getStatus()), statusCodes(e.getStatus()));
-    if (error.isConnectionLost())
-        throw ConnectionLostError(error.message(), error.codes());
+    error.setSystemError(statusSystemError(e.getStatus()));
+    if (error.isConnectionLost()) {
+        ConnectionLostError lost(error.message(), error.codes());
+        lost.setSystemError(error.systemError());
+        throw lost;
+    }
     throw error;
 }
 
