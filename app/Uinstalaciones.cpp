@@ -148,7 +148,7 @@ QWidget *TFinstalacion::crearCabecera()
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setFont(ui::arial(10, true));
     DBEdit2->setFixedWidth(110);
-    DBEdit2->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(255, 255, 4); }"));
+    DBEdit2->setStyleSheet(ui::fixedBackgroundStyle("ui--DBEdit", QColor(255, 255, 4)));
     auto *Label2 = ui::captionFor(DBEdit2, QStringLiteral("Expediente:"), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     auto *expedienteBox = new QVBoxLayout;
@@ -162,7 +162,7 @@ QWidget *TFinstalacion::crearCabecera()
     DBEdit1->setReadOnly(true);
     DBEdit1->setFocusPolicy(Qt::NoFocus);
     DBEdit1->setFixedWidth(60);
-    DBEdit1->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(212, 208, 200); }"));
+    DBEdit1->setStyleSheet(ui::fixedBackgroundStyle("ui--DBEdit", QColor(212, 208, 200)));
     auto *Label1 = ui::captionFor(DBEdit1, QStringLiteral("Identificador:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(ui::arial(7));
