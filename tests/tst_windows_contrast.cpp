@@ -5,12 +5,9 @@
 // edits) must carry its own text colour, not the theme's light one.
 #include "platform/ui/WindowKit.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/OtherWindows.h"
 #include "tests/support/TestOutput.h"
-#include "windows/Uarmarios.h"
 #include "windows/Ubinstalacion.h"
-#include "windows/Uderivaciones.h"
-#include "windows/Ugestor.h"
-#include "windows/Uinstalador.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -210,18 +207,12 @@ private slots:
         QVERIFY(f.started);
         f.datos->DSinstalacion.first();
         std::unique_ptr<QWidget> window;
-        if (name == QLatin1String("Farmarios"))
-            window = std::make_unique<TFarmarios>(*f.datos);
-        else if (name == QLatin1String("Fderivaciones"))
-            window = std::make_unique<TFderivaciones>(*f.datos);
-        else if (name == QLatin1String("Finstalador"))
-            window = std::make_unique<TFinstalador>(*f.datos);
-        else if (name == QLatin1String("Fgestor"))
-            window = std::make_unique<TFgestor>(*f.datos);
-        else {
+        if (name == QLatin1String("Fbinstalacion")) {
             auto *search = new TFbinstalacion(*f.datos);
             search->RefrescarLista();
             window.reset(search);
+        } else {
+            window = testing::detailOrCatalogueWindow(name, *f.datos);
         }
         checkWindow(window.get(), name);
         window->close();
