@@ -342,7 +342,7 @@ private slots:
         dataSet.edit();
         dataSet.fieldByName(column).setValue(QStringLiteral("PREVIO"));
         dataSet.post();
-        QCOMPARE(form.shown(control), QStringLiteral("PREVIO"));
+        QCOMPARE(form.shown(control).trimmed(), QStringLiteral("PREVIO")); // a mask pads it
 
         form.enter(control); // the whole text selected
         QToolTip::hideText();
@@ -357,7 +357,7 @@ private slots:
         form.leave(control);
         d.GrabarPendientes();
         QCOMPARE(dataSet.fieldByName(column).asString(), QStringLiteral("UKASZ WÓJCIK"));
-        QCOMPARE(form.shown(control), QStringLiteral("UKASZ WÓJCIK"));
+        QCOMPARE(form.shown(control).trimmed(), QStringLiteral("UKASZ WÓJCIK"));
     }
 
     // A character the database cannot hold is refused by every text field,
