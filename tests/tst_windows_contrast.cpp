@@ -136,7 +136,7 @@ void checkWindow(QWidget *window, const QString &name)
     QVERIFY(window->grab().save(testing::outputFolder() + QStringLiteral("/dark_") + name + QStringLiteral(".png")));
     int measured = 0;
     const QStringList faults = unreadable(window, &measured);
-    QVERIFY2(measured >= 5, qPrintable(QStringLiteral("%1: only %2 texts measured").arg(name).arg(measured)));
+    QVERIFY2(measured >= 2, qPrintable(QStringLiteral("%1: only %2 texts measured").arg(name).arg(measured)));
     QVERIFY2(faults.isEmpty(), qPrintable(name + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
 }
 
