@@ -3,6 +3,7 @@
 #include "data/UDatos.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Caption.h"
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBNavigator.h"
@@ -147,7 +148,7 @@ QWidget *TFinstalacion::crearCabecera()
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setFont(ui::arial(10, true));
     DBEdit2->setFixedWidth(110);
-    DBEdit2->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(255, 255, 4); }"));
+    DBEdit2->setStyleSheet(ui::fixedBackgroundStyle("ui--DBEdit", QColor(255, 255, 4)));
     auto *Label2 = ui::captionFor(DBEdit2, QStringLiteral("Expediente:"), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     auto *expedienteBox = new QVBoxLayout;
@@ -161,7 +162,7 @@ QWidget *TFinstalacion::crearCabecera()
     DBEdit1->setReadOnly(true);
     DBEdit1->setFocusPolicy(Qt::NoFocus);
     DBEdit1->setFixedWidth(60);
-    DBEdit1->setStyleSheet(QStringLiteral("ui--DBEdit { background: rgb(212, 208, 200); }"));
+    DBEdit1->setStyleSheet(ui::fixedBackgroundStyle("ui--DBEdit", QColor(212, 208, 200)));
     auto *Label1 = ui::captionFor(DBEdit1, QStringLiteral("Identificador:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(ui::arial(7));
@@ -182,6 +183,21 @@ QWidget *TFinstalacion::crearCabecera()
     BitBtn1->setFocusPolicy(Qt::NoFocus);
     ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFinstalacion::BitBtn1Click);
     bar->addWidget(BitBtn1);
+
+    // The header's commands from the keyboard too, wherever the focus is;
+    // the buttons stay out of the Tab chain. Ctrl+Shift+E ticks or clears
+    // ENVIADO as the space bar on the box does.
+    const std::pair<QKeyCombination, QAbstractButton *> keys[] = {
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_C, SpeedButton7}, {Qt::CTRL | Qt::Key_F, SpeedButton2},
+        {Qt::CTRL | Qt::Key_P, Imprimir},                 {Qt::CTRL | Qt::Key_E, email},
+        {QKeyCombination(Qt::Key_F1), SpeedButton6},
+    };
+    for (const auto &[key, button] : keys)
+        ui::addWindowKey(this, key, [button] { button->click(); });
+    ui::addWindowKey(this, Qt::CTRL | Qt::SHIFT | Qt::Key_E, [this] {
+        CBenviado->setFocus(Qt::ShortcutFocusReason);
+        CBenviado->click();
+    });
 
     alEnlazar([this](TDatos &datos) {
         DBNavigator1->setDataSource(&datos.Sinstalacion);

@@ -38,9 +38,7 @@ ui::DBGrid *rejillaDetalle(QWidget *page, const QString &name)
     grid->setFont(ui::arial(8, true));
     // Stated, or the titles would inherit the rows' weight.
     grid->horizontalHeader()->setFont(ui::arial(8));
-    QPalette palette = grid->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    grid->setPalette(palette);
+    ui::fixBase(grid, Qt::white);
     grid->setToolTip(kDobleClic);
     return grid;
 }

@@ -3,6 +3,7 @@
 #include "app/Uinstalaciones.h"
 
 #include "data/UDatos.h"
+#include "platform/db/ConnectionFailure.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/ui/MessageBoxes.h"
 
@@ -36,10 +37,16 @@ void TFinstalacion::offerReconnection(const db::ConnectionLostError &lost)
             datos_->reconnect();
             return;
         } catch (const platform::Error &failure) {
-            const QString reason =
-                dynamic_cast<const db::ConnectionLostError *>(&failure)
-                    ? static_cast<const db::ConnectionLostError &>(failure).detail()
-                    : failure.message();
+            QString reason = dynamic_cast<const db::ConnectionLostError *>(&failure)
+                                 ? static_cast<const db::ConnectionLostError &>(failure).detail()
+                                 : failure.message();
+            // Why, in Spanish, before the library's words.
+            if (const auto *error = dynamic_cast<const db::DatabaseError *>(&failure)) {
+                const QString why =
+                    db::connectionFailureReason(*error, database, datos_->settings().Usuario);
+                if (!why.isEmpty() && !why.contains(reason))
+                    reason = why + QStringLiteral("\n\r") + reason;
+            }
             again = ui::askWhichWay(kReconnectionFailed.arg(database, reason), kRetry, kEnd);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "data/Expediente.h"
 #include "data/InstallationView.h"
+#include "platform/db/ConnectionFailure.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 
@@ -398,7 +399,12 @@ bool TDatos::DataModuleCreate()
         return connectionFailed(error.message());
     } catch (const db::DatabaseError &error) {
         // A file open elsewhere is no wrong path, user or password.
-        return connectionFailed(error.isDatabaseInUse() ? kEnUso : kCompruebe);
+        if (error.isDatabaseInUse())
+            return connectionFailed(kEnUso);
+        // The sentence, then why, so that the user knows what to fix.
+        const QString reason = db::connectionFailureReason(error, IBDB.databaseName,
+                                                           IBDB.param(QStringLiteral("user_name")));
+        return connectionFailed(reason.isEmpty() ? kCompruebe : kCompruebe + QStringLiteral("\n\r\n\r") + reason);
     } catch (const platform::Error &) {
         return connectionFailed(kCompruebe);
     }

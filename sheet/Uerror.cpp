@@ -54,9 +54,7 @@ TFerror::TFerror(QWidget *parent)
     error->setReadOnly(true);
     error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     error->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette grey = error->palette();
-    grey.setColor(QPalette::Base, kScrollBar);
-    error->setPalette(grey);
+    ui::fixBase(error, kScrollBar);
     Label2->setBuddy(error);
 
     BitBtn1 = new QPushButton(ui::icons::themed(ui::icons::kClose), QStringLiteral("&Cerrar"), this);

@@ -4,10 +4,30 @@
 #include "platform/db/Statement.h"
 
 #include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testing::DatosFixture;
 using testing::TestDatabase;
+
+namespace {
+
+const QString kConexionFallida = QStringLiteral("No se ha podido realizar la conexión con la\n\rbase de datos: ");
+const QString kCompruebe = QStringLiteral("Compruebe que la ruta, el usuario y la clave sean correctas");
+
+// A port on the loopback where nothing listens: taken, then let go.
+int closedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 0;
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+} // namespace
 
 class DatosStartupTest : public QObject {
     Q_OBJECT
@@ -69,8 +89,86 @@ private slots:
         QCOMPARE(view.messages,
                  QStringList{"No se ha podido realizar la conexión con la\n\rbase de datos: "
                              "/nonexistent/voltanera.fdb.\n\rCompruebe que la ruta, el usuario y la clave sean "
-                             "correctas"});
+                             "correctas\n\r\n\rEl archivo /nonexistent/voltanera.fdb no existe."});
         QVERIFY(!datos.DSinstalacion.active());
+    }
+
+    // Each failure keeps the sentence and says why, in its own words: what
+    // the user must fix is not the same for each.
+    void aFailedConnectionSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("wrong password") << "wrong password";
+        QTest::newRow("unknown user") << "unknown user";
+        QTest::newRow("missing file") << "missing file";
+        QTest::newRow("missing file on the server") << "missing file on the server";
+        QTest::newRow("stopped server") << "stopped server";
+        QTest::newRow("not a database") << "not a database";
+    }
+
+    void aFailedConnectionSaysWhy()
+    {
+        QFETCH(QString, kind);
+        const QString password = DatosFixture::serverPassword();
+        const bool server = kind.contains(QLatin1String("password")) || kind.contains(QLatin1String("user"))
+                            || kind.contains(QLatin1String("server"));
+        if (server && password.isEmpty() && kind != QLatin1String("stopped server"))
+            QSKIP("no Firebird server for the tests (scripts/test starts one)");
+        TestDatabase database;
+        QTemporaryDir folder;
+        QString path, user = QStringLiteral("SYSDBA"), key = password, reason;
+        if (kind == QLatin1String("wrong password") || kind == QLatin1String("unknown user")) {
+            path = QStringLiteral("127.0.0.1:") + database.path();
+            if (kind == QLatin1String("wrong password"))
+                key = password + QStringLiteral("-no");
+            else
+                user = QStringLiteral("NADIE");
+            reason = QStringLiteral("El servidor no acepta el usuario «%1» con esa clave: el usuario o la clave no "
+                                    "son correctos.")
+                         .arg(user);
+        } else if (kind == QLatin1String("missing file")) {
+            path = folder.filePath(QStringLiteral("no-está.fdb"));
+            reason = QStringLiteral("El archivo %1 no existe.").arg(path);
+        } else if (kind == QLatin1String("missing file on the server")) {
+            // A folder the server's account may look into (the test's own
+            // is closed to it): that no file is there is all it finds.
+            // The server sends no system error number: the reason names the
+            // file and adds the server's own words.
+            path = QStringLiteral("127.0.0.1:/nonexistent/no-está.fdb");
+            reason = QStringLiteral("No se ha podido abrir el archivo /nonexistent/no-está.fdb. Firebird dice: ");
+        } else if (kind == QLatin1String("stopped server")) {
+            const int port = closedPort();
+            QVERIFY(port > 0);
+            path = QStringLiteral("127.0.0.1/%1:").arg(port) + database.path();
+            reason = QStringLiteral("No se ha podido llegar al servidor de la base de datos en 127.0.0.1, puerto %1: "
+                                    "no está en marcha, no atiende en ese puerto o la red no llega a él.")
+                         .arg(port);
+        } else {
+            path = folder.filePath(QStringLiteral("notas.fdb"));
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write(QByteArray(16384, 'x'));
+            text.close();
+            reason = QStringLiteral("El archivo %1 no es una base de datos de Firebird.").arg(path);
+        }
+        testing::HeadlessView view;
+        config::MachineSettings settings;
+        settings.Basededatos = path;
+        settings.Usuario = user;
+        TDatos datos(settings, view, [&](db::LoginRequest &login) {
+            login.password = key;
+            return true;
+        }, DatosFixture::defaultKey());
+        QVERIFY(!datos.DataModuleCreate());
+        QVERIFY(!datos.DSinstalacion.active());
+        QCOMPARE(view.messages.size(), 1);
+        const QString expected = kConexionFallida + path + QStringLiteral(".\n\r") + kCompruebe +
+                                 QStringLiteral("\n\r\n\r") + reason;
+        if (reason.endsWith(QLatin1String(": ")))
+            QVERIFY2(view.messages.first().startsWith(expected) && view.messages.first().size() > expected.size(),
+                     qPrintable(view.messages.first()));
+        else
+            QCOMPARE(view.messages.first(), expected);
     }
 
     // A second program on the same local file: the engine that has it open

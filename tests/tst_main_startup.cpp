@@ -111,7 +111,9 @@ private slots:
         ModalAnswerer answer;
         answer.then(login(password + QStringLiteral("-wrong"))).press(QStringLiteral("OK"));
         QCOMPARE(ejecutarVoltaneraIEE(), 0);
-        QCOMPARE(answer.seen().at(1).text, kFallo.arg(remote));
+        QCOMPARE(answer.seen().at(1).text,
+                 kFallo.arg(remote) + QStringLiteral("\n\nEl servidor no acepta el usuario «SYSDBA» con esa clave: el "
+                                                     "usuario o la clave no son correctos."));
     }
 
     void aSuccessfulStartShowsTheLastInstallationWithTheFocusInTheExpediente()

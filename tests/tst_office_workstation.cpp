@@ -146,12 +146,20 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("who");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("why");
         const QString host = database.section(QLatin1Char(':'), 0, 0);
-        QTest::newRow("wrong password") << database << user << QStringLiteral("no-es-la-clave");
-        QTest::newRow("unknown user") << database << QStringLiteral("NADIE") << password;
-        QTest::newRow("alias that does not exist") << host + QStringLiteral(":no_existe") << user << password;
-        QTest::newRow("no server on that port") << host + QStringLiteral("/3051:") + database.section(QLatin1Char(':'), 1)
-                                                << user << password;
+        const QString refused = QStringLiteral("El servidor no acepta el usuario «%1» con esa clave: el usuario o la "
+                                               "clave no son correctos.");
+        QTest::newRow("wrong password") << database << user << QStringLiteral("no-es-la-clave") << refused.arg(user);
+        QTest::newRow("unknown user") << database << QStringLiteral("NADIE") << password
+                                      << refused.arg(QStringLiteral("NADIE"));
+        QTest::newRow("alias that does not exist") << host + QStringLiteral(":no_existe") << user << password
+                                                   << QStringLiteral("El archivo no_existe no existe.");
+        QTest::newRow("no server on that port")
+            << host + QStringLiteral("/3051:") + database.section(QLatin1Char(':'), 1) << user << password
+            << QStringLiteral("No se ha podido llegar al servidor de la base de datos en %1, puerto 3051: no está en "
+                              "marcha, no atiende en ese puerto o la red no llega a él.")
+                   .arg(host);
     }
 
     void aLoginTheServerRefusesIsTold()
@@ -159,9 +167,11 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QString, who);
         QFETCH(QString, key);
+        QFETCH(QString, why);
         Workstation w(where, who, key);
         QVERIFY(!w.started);
-        QCOMPARE(w.view.messages, QStringList{kConexionFallida + where + QStringLiteral(".\n\r") + kCompruebe});
+        QCOMPARE(w.view.messages, QStringList{kConexionFallida + where + QStringLiteral(".\n\r") + kCompruebe +
+                                              QStringLiteral("\n\r\n\r") + why});
     }
 
     void anEditSavedHereIsReadOnTheServer()

@@ -1,6 +1,7 @@
 // The database holds text in WIN1252. What it cannot hold is refused where it
-// enters, with a beep and a message naming the character: typed or pasted
-// into the data-bound text controls, or assigned to a field by code. What it
+// enters, with a message naming the character: typed into the data-bound
+// text controls with a beep and a balloon beside the control (typing goes
+// on), pasted or assigned to a field by code with the error box. What it
 // can hold (Spanish letters, the euro sign) goes in and comes back as it was,
 // and after a post the row on screen is the row in the database. Upper-case
 // masks keep µ and ß as typed.
@@ -11,6 +12,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
+#include "platform/ui/TextKeys.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestOutput.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using testing::DatosFixture;
@@ -229,8 +232,9 @@ private slots:
                         boxes.append(refusalOf(named));
                     QString stored = sample.text;
                     if (!sample.refused.isEmpty()) {
-                        // Typing loses only the refused keys; a paste or an
-                        // assignment is refused whole, at its first one.
+                        // Typing loses only the refused keys (each with its
+                        // beep and balloon); a paste or an assignment is
+                        // refused whole, at its first one, in the error box.
                         stored = way == QLatin1String("typed") ? sample.typedResult : QString();
                         if (way != QLatin1String("typed"))
                             boxes = boxes.mid(0, 1);
@@ -272,17 +276,25 @@ private slots:
             QCOMPARE(refused, boxes.value(0));
             if (!boxes.isEmpty())
                 QVERIFY(field.isNull()); // the previous value stays
+        } else if (way == QLatin1String("typed")) {
+            form.enter(control);
+            QToolTip::hideText();
+            const int beeps = ui::beepsSoFar();
+            typeText(form.keys(control), text);
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+            QCOMPARE(ui::beepsSoFar() - beeps, boxes.size());
+            if (!boxes.isEmpty()) {
+                QTRY_VERIFY(QToolTip::isVisible());
+                QCOMPARE(QToolTip::text(), boxes.last());
+            }
+            form.leave(control);
         } else {
             ModalAnswerer answer;
             for (qsizetype i = 0; i < boxes.size(); ++i)
                 answer.acknowledge();
             form.enter(control);
-            if (way == QLatin1String("typed")) {
-                typeText(form.keys(control), text);
-            } else {
-                QApplication::clipboard()->setText(text);
-                QTest::keyClick(form.keys(control), Qt::Key_V, Qt::ControlModifier);
-            }
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(form.keys(control), Qt::Key_V, Qt::ControlModifier);
             QTRY_VERIFY(answer.allAnswered());
             QCOMPARE(answer.texts(), boxes);
             for (const auto &box : answer.seen()) {
@@ -302,6 +314,50 @@ private slots:
         QCOMPARE(field.asString(), stored);
         if (way != QLatin1String("code"))
             QCOMPARE(form.shown(control), stored);
+    }
+
+    // Typing a refused character over a selection keeps the selection for
+    // the next key: "PREVIO" selected and "ŁUKASZ WÓJCIK" typed leave
+    // "UKASZ WÓJCIK", with one beep, the balloon and no box.
+    void typingOnPastARefusedKey_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *control : {"masked edit", "edit", "memo", "grid"})
+            QTest::newRow(control) << QString::fromLatin1(control);
+    }
+
+    void typingOnPastARefusedKey()
+    {
+        QFETCH(QString, control);
+        DatosFixture f;
+        Form form(f);
+        QVERIFY(form.ready);
+        TDatos &d = *f.datos;
+        db::DataSet &dataSet = control == QLatin1String("grid") ? static_cast<db::DataSet &>(d.DSderivaciones)
+                                                                : d.DSinstalacion;
+        const QString column = control == QLatin1String("grid") ? QStringLiteral("OBSERVACIONES")
+                               : control == QLatin1String("edit") ? QStringLiteral("LOCALIZA_MUNICIPIO")
+                               : control == QLatin1String("memo") ? QStringLiteral("SOLICITANTE_NOTA")
+                                                                   : QStringLiteral("SOLICITANTE_NOMBRE");
+        dataSet.edit();
+        dataSet.fieldByName(column).setValue(QStringLiteral("PREVIO"));
+        dataSet.post();
+        QCOMPARE(form.shown(control).trimmed(), QStringLiteral("PREVIO")); // a mask pads it
+
+        form.enter(control); // the whole text selected
+        QToolTip::hideText();
+        const int beeps = ui::beepsSoFar();
+        typeText(form.keys(control), QStringLiteral("ŁUKASZ WÓJCIK"));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(ui::beepsSoFar() - beeps, 1);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), refusalOf(QStringLiteral("«Ł» (U+0141)")));
+        if (control != QLatin1String("grid"))
+            QCOMPARE(QApplication::focusWidget(), form.control(control));
+        form.leave(control);
+        d.GrabarPendientes();
+        QCOMPARE(dataSet.fieldByName(column).asString(), QStringLiteral("UKASZ WÓJCIK"));
+        QCOMPARE(form.shown(control).trimmed(), QStringLiteral("UKASZ WÓJCIK"));
     }
 
     // A character the database cannot hold is refused by every text field,
@@ -427,19 +483,36 @@ private slots:
         QCOMPARE(covered.size(), 32);
     }
 
-    // What the user reads when a character is refused.
+    // What the user reads when a character is refused: the balloon under
+    // the edit when typed, the error box when pasted.
     void screenshotOfTheRefusal()
     {
         DatosFixture f;
         Form form(f);
         QVERIFY(form.ready);
+        form.enter(QStringLiteral("masked edit"));
+        typeText(form.maskedEdit, QStringLiteral("Ł"));
+        QWidget *balloon = nullptr;
+        QTRY_VERIFY((balloon = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    return w;
+            }
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        balloon->grab().save(outputFolder() + QStringLiteral("/charset-refusal-typed.png"));
+        // Beside the edit: below it, from its left edge.
+        const QRect edit(form.maskedEdit->mapToGlobal(QPoint(0, 0)), form.maskedEdit->size());
+        QVERIFY(balloon->geometry().top() >= edit.bottom());
+        QVERIFY(qAbs(balloon->geometry().left() - edit.left()) < 40);
+
         ModalAnswerer answer;
         answer.then([](QWidget *box) {
             box->grab().save(outputFolder() + QStringLiteral("/charset-refusal.png"));
             ModalAnswerer::pressButton(box, QStringLiteral("OK"));
         });
-        form.enter(QStringLiteral("masked edit"));
-        typeText(form.maskedEdit, QStringLiteral("Ł"));
+        QApplication::clipboard()->setText(QStringLiteral("Ł"));
+        QTest::keyClick(form.maskedEdit, Qt::Key_V, Qt::ControlModifier);
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.texts(), QStringList{refusalOf(QStringLiteral("«Ł» (U+0141)"))});
     }

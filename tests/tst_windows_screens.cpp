@@ -7,11 +7,8 @@
 #include "data/UDatos.h"
 #include "tests/support/Layout.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/OtherWindows.h"
 #include "tests/support/TestOutput.h"
-#include "windows/Uarmarios.h"
-#include "windows/Uderivaciones.h"
-#include "windows/Ugestor.h"
-#include "windows/Uinstalador.h"
 
 #include <QDir>
 #include <QTabWidget>
@@ -80,15 +77,7 @@ private slots:
         MainWindowFixture f;
         QVERIFY(f.started);
         f.datos->DSinstalacion.first();
-        std::unique_ptr<QWidget> window;
-        if (name == QLatin1String("Farmarios"))
-            window = std::make_unique<TFarmarios>(*f.datos);
-        else if (name == QLatin1String("Fderivaciones"))
-            window = std::make_unique<TFderivaciones>(*f.datos);
-        else if (name == QLatin1String("Finstalador"))
-            window = std::make_unique<TFinstalador>(*f.datos);
-        else
-            window = std::make_unique<TFgestor>(*f.datos);
+        const std::unique_ptr<QWidget> window = testing::detailOrCatalogueWindow(name, *f.datos);
         saveAndCheck(window.get(), name);
         window->close();
     }

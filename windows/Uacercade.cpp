@@ -116,7 +116,7 @@ TFacercade::TFacercade(TDatos &datos, QWidget *parent)
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setPalette(palette()); // the window's white
+    ui::fixBase(Memo1, Qt::white); // the window's white
     Memo1->setGeometry(4, 90, 478, 40);
     Memo1->setPlainText(
         QStringLiteral("Aplicación para la cumplimentación y el envío electrónico de formularios necesarios para el "

@@ -19,6 +19,10 @@ public:
 
     // The server's error codes (ISC numbers), outermost first.
     const std::vector<long> &codes() const { return codes_; }
+    // The operating system's error number the library reported with them
+    // (ENOENT for a file that is not there); 0 when none.
+    int systemError() const { return systemError_; }
+    void setSystemError(int number) { systemError_ = number; }
     bool hasCode(long code) const
     {
         for (long c : codes_) {
@@ -53,6 +57,7 @@ private:
     static constexpr long kUpdateConflict = 335544451;
     static constexpr long kAlreadyOpened = 335545107;
     std::vector<long> codes_;
+    int systemError_ = 0;
 };
 
 // A call failed because the connection to the database is gone: nothing more

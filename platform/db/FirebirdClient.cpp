@@ -5,13 +5,39 @@
 #include "platform/db/LockFolder.h"
 #include "platform/db/Win1252.h"
 
+#include <QByteArrayView>
+
 #include <array>
+#include <clocale>
+#include <langinfo.h>
 
 namespace db::fb {
+
+namespace {
+
+// The client converts a database's file name between UTF-8 and the process's
+// character type with iconv, set up at its first conversion from
+// nl_langinfo(CODESET) and kept for the run. Under LANG=C, or a locale that
+// is not installed (which leaves "C"), that is ASCII: a path with an accent
+// cannot be converted and the attach fails before any file is looked at,
+// embedded or through a server. We hand the path over as UTF-8 (what the
+// file system's bytes are, and what Qt reads them as), so the character type
+// is made UTF-8 before the client's first call and the conversion keeps the
+// bytes. Only the character type changes: messages, dates and numbers keep
+// the user's locale (the program shows its own Spanish formats anyway).
+void useUtf8CharacterType()
+{
+    if (QByteArrayView(nl_langinfo(CODESET)) == "UTF-8")
+        return;
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+} // namespace
 
 Firebird::IMaster *master()
 {
     static Firebird::IMaster *const instance = [] {
+        useUtf8CharacterType();
         prepareEngineLockFolder();
         return Firebird::fb_get_master_interface();
     }();
@@ -50,11 +76,26 @@ std::vector<long> statusCodes(const Firebird::IStatus *status)
     return codes;
 }
 
+int statusSystemError(const Firebird::IStatus *status)
+{
+    const intptr_t *vector = const_cast<Firebird::IStatus *>(status)->getErrors();
+    while (vector && *vector != isc_arg_end) {
+        if (vector[0] == isc_arg_unix)
+            return static_cast<int>(vector[1]);
+        vector += vector[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
 void throwDatabaseError(const Firebird::FbException &e)
 {
     DatabaseError error(statusText(e.getStatus()), statusCodes(e.getStatus()));
-    if (error.isConnectionLost())
-        throw ConnectionLostError(error.message(), error.codes());
+    error.setSystemError(statusSystemError(e.getStatus()));
+    if (error.isConnectionLost()) {
+        ConnectionLostError lost(error.message(), error.codes());
+        lost.setSystemError(error.systemError());
+        throw lost;
+    }
     throw error;
 }
 

@@ -17,6 +17,8 @@ Firebird::IUtil *util();
 QString statusText(const Firebird::IStatus *status);
 // Its error codes (ISC numbers), outermost first.
 std::vector<long> statusCodes(const Firebird::IStatus *status);
+// The operating system's error number in the status (isc_arg_unix); 0 when none.
+int statusSystemError(const Firebird::IStatus *status);
 
 // The client library's failure as db::DatabaseError (ConnectionLostError
 // when the connection is gone).

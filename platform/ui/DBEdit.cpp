@@ -141,13 +141,12 @@ void DBEdit::handleKey(QKeyEvent *event)
 
 void DBEdit::typeText(const QString &typed, QKeyEvent *event)
 {
-    const QString chars = applyKeyHook(onKeyPress, typed);
+    const db::Field *f = field();
+    const QString chars = keepStorable(this, f, applyKeyHook(onKeyPress, typed));
     if (chars.isEmpty())
         return;
-    const db::Field *f = field();
-    refuseUnstorable(f, chars);
     if (f && f->isNumeric() && !std::all_of(chars.begin(), chars.end(), isNumberCharacter)) {
-        QApplication::beep();
+        beep();
         return;
     }
     if (masked()) {
@@ -393,7 +392,7 @@ void DBEdit::applyMasked(const std::function<MaskedChange()> &compute)
 {
     MaskedChange change = compute();
     if (change.refused)
-        QApplication::beep();
+        beep();
     if (!change.accepted)
         return;
     if (change.text == text()) {
@@ -423,7 +422,7 @@ QString DBEdit::storedText()
     const int missing = mask().firstMissingPosition(maskedText());
     if (missing >= 0) {
         refusedAt_ = missing;
-        QApplication::beep();
+        beep();
         throw platform::Error(kInvalidEntry);
     }
     return mask().valueFromEditText(maskedText());

@@ -640,17 +640,17 @@ bool DBGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)
 {
     const QString text = event->text();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    // What the column cannot hold is refused before the cell takes it.
-    QString incoming;
-    if (event->matches(QKeySequence::Paste))
-        incoming = QApplication::clipboard()->text();
-    else if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        incoming = text;
-    if (!incoming.isEmpty()) {
+    // What the column cannot hold is refused before the cell takes it: a
+    // paste with the error box, a typed key with a beep and a balloon.
+    const db::Field *target = model_->field(editorIndex_.column());
+    if (event->matches(QKeySequence::Paste)) {
+        const QString pasted = QApplication::clipboard()->text();
         // The error box takes the focus: the editor stays open as it was.
         const QScopedValueRollback<bool> refusing(refusingKey_, true);
-        const db::Field *target = model_->field(editorIndex_.column());
-        if (!guard([target, &incoming] { refuseUnstorable(target, incoming); }))
+        if (!pasted.isEmpty() && !guard([target, &pasted] { refuseUnstorable(target, pasted); }))
+            return true;
+    } else if (!text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (keepStorable(editor, target, text) != text)
             return true;
     }
     if (text.size() != 1 || !text.front().isPrint() ||
@@ -670,12 +670,12 @@ bool DBGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)
             // The mask's case and the kind of character each place takes.
             const QChar fitted = mask.transform(position, c);
             if (fitted.isNull()) {
-                QApplication::beep();
+                beep();
                 return true;
             }
             c = fitted;
         } else if (mask.isEmpty() && f->isNumeric() && !isNumberCharacter(c)) {
-            QApplication::beep();
+            beep();
             return true;
         }
     }

@@ -101,12 +101,11 @@ void DBMemo::handleKey(QKeyEvent *event)
         performTextKey(key, event);
         return;
     }
-    QString chars = applyKeyHook(onKeyPress, typed);
+    QString chars = keepStorable(this, field(), applyKeyHook(onKeyPress, typed));
     if (chars.isEmpty())
         return;
-    refuseUnstorable(field(), chars);
     if (room() == 0) {
-        QApplication::beep();
+        beep();
         return;
     }
     chars.truncate(room());
@@ -181,7 +180,7 @@ void DBMemo::insertFromMimeData(const QMimeData *source)
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.truncate(std::min(room(), static_cast<int>(text.size())));
         if (text.isEmpty() && !textCursor().hasSelection()) {
-            QApplication::beep();
+            beep();
             return;
         }
         refuseUnstorable(field(), text);
@@ -198,9 +197,8 @@ void DBMemo::inputMethodEvent(QInputMethodEvent *event)
             QPlainTextEdit::inputMethodEvent(event);
             return;
         }
-        QString chars = applyKeyHook(onKeyPress, event->commitString());
+        QString chars = keepStorable(this, field(), applyKeyHook(onKeyPress, event->commitString()));
         chars.truncate(std::min(room(), static_cast<int>(chars.size())));
-        refuseUnstorable(field(), chars);
         if (!chars.isEmpty())
             session_.begin();
         QInputMethodEvent typed(event->preeditString(), event->attributes());

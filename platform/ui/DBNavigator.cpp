@@ -2,6 +2,8 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/ui/CommandKeys.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/MessageBoxes.h"
 
@@ -134,6 +136,53 @@ QIcon glyphIcon(Button which)
     return icon;
 }
 
+// How far from the window the lowest widget holding both lies.
+int sharedDepth(const QWidget *a, const QList<const QWidget *> &focusLine)
+{
+    for (const QWidget *w = a; w; w = w->parentWidget()) {
+        if (const qsizetype at = focusLine.indexOf(w); at >= 0)
+            return static_cast<int>(focusLine.size() - at);
+    }
+    return 0;
+}
+
+// A navigator key goes to the navigator nearest the focus: in the main
+// window the header's for the installation's fields, a page's for its list.
+// In a grid it goes to the navigator of the grid's own records or nowhere,
+// and F2 stays the grid's (it opens the cell, which edits the record too).
+bool takeNavigatorKey(QWidget *focus, QKeyCombination key)
+{
+    const std::optional<Button> which = DBNavigator::buttonForKey(key);
+    if (!which)
+        return false;
+    const DBGrid *grid = nullptr;
+    QList<const QWidget *> focusLine;
+    for (const QWidget *w = focus; w; w = w->parentWidget()) {
+        focusLine.append(w);
+        if (!grid)
+            grid = qobject_cast<const DBGrid *>(w);
+    }
+    if (grid && *which == Button::Edit)
+        return false;
+    DBNavigator *nearest = nullptr;
+    int best = -1;
+    for (DBNavigator *navigator : focus->window()->findChildren<DBNavigator *>()) {
+        if (!navigator->isVisible() || (grid && navigator->dataSource() != grid->dataSource()))
+            continue;
+        if (const int depth = sharedDepth(navigator, focusLine); depth > best) {
+            best = depth;
+            nearest = navigator;
+        }
+    }
+    if (!nearest || !nearest->button(*which)->isVisibleTo(nearest))
+        return false;
+    // A button that is off (the first record, nothing being edited) takes
+    // its key and does nothing, as a click on it would.
+    if (nearest->button(*which)->isEnabled())
+        nearest->click(*which);
+    return true;
+}
+
 } // namespace
 
 class DBNavigator::Link : public db::DataLink {
@@ -157,6 +206,11 @@ private:
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_unique<Link>(*this))
 {
+    static const bool keysRouted = [] {
+        addFocusKeyHandler(takeNavigatorKey);
+        return true;
+    }();
+    Q_UNUSED(keysRouted);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -194,6 +248,35 @@ QString DBNavigator::hint(Button which)
     case Button::Refresh: return QStringLiteral("Refrescar datos");
     }
     return {};
+}
+
+QKeyCombination DBNavigator::key(Button which)
+{
+    switch (which) {
+    case Button::First: return Qt::CTRL | Qt::Key_Home;
+    case Button::Prior: return Qt::CTRL | Qt::Key_PageUp;
+    case Button::Next: return Qt::CTRL | Qt::Key_PageDown;
+    case Button::Last: return Qt::CTRL | Qt::Key_End;
+    case Button::Insert: return Qt::CTRL | Qt::Key_Insert;
+    case Button::Delete: return Qt::CTRL | Qt::Key_Delete;
+    case Button::Edit: return QKeyCombination(Qt::Key_F2);
+    case Button::Post: return Qt::CTRL | Qt::Key_Return;
+    case Button::Cancel: return Qt::SHIFT | Qt::Key_Escape;
+    case Button::Refresh: return QKeyCombination(Qt::Key_F5);
+    }
+    return {};
+}
+
+std::optional<DBNavigator::Button> DBNavigator::buttonForKey(QKeyCombination pressed)
+{
+    // The keypad's Enter posts as the main one does.
+    if (pressed == (Qt::CTRL | Qt::Key_Enter))
+        return Button::Post;
+    for (Button which : kButtons) {
+        if (key(which) == pressed)
+            return which;
+    }
+    return std::nullopt;
 }
 
 void DBNavigator::setDataSource(db::DataSource *source)

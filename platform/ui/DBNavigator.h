@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QToolButton;
 
@@ -20,7 +22,9 @@ namespace ui {
 // through its data set, begin, delete, edit, post and cancel records and
 // read the current one again. The buttons follow the data set's state and
 // position; they never take the keyboard focus, so a grid or an edit keeps
-// it (and what is typed there is posted by the post button).
+// it (and what is typed there is posted by the post button). Each button has
+// a key, pressed anywhere in the window: the navigator nearest the focus
+// answers it (in a grid, the grid's own).
 class DBNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +46,10 @@ public:
 
     QToolButton *button(Button which) const;
     static QString hint(Button which);
+    // The keys of the buttons: Ctrl+Home, Ctrl+PgUp, Ctrl+PgDown, Ctrl+End,
+    // Ctrl+Ins, Ctrl+Del, F2, Ctrl+Enter, Shift+Esc and F5, in the bar's order.
+    static QKeyCombination key(Button which);
+    static std::optional<Button> buttonForKey(QKeyCombination key);
 
     // What pressing the button does: its action on the data set, then the
     // after-click hook, inside the one guard. A failed action (a rule's

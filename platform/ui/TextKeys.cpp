@@ -1,6 +1,7 @@
 #include "platform/ui/TextKeys.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Field.h"
 
 #include <QAction>
@@ -9,6 +10,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QToolTip>
+#include <QWidget>
 
 namespace ui {
 
@@ -92,10 +95,46 @@ void refuseUnstorable(const db::Field *field, const QString &text)
     try {
         field->checkStorable(text);
     } catch (...) {
-        QApplication::beep();
+        beep();
         throw;
     }
 }
+
+QString keepStorable(QWidget *control, const db::Field *field, const QString &typed)
+{
+    if (!field)
+        return typed;
+    QString kept;
+    QString refusal;
+    for (const char32_t c : typed.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        try {
+            field->checkStorable(one);
+            kept += one;
+        } catch (const db::DataError &error) {
+            refusal = error.message();
+            beep();
+        }
+    }
+    if (!refusal.isEmpty() && control) {
+        // Under the control, at its left edge: beside what is being typed,
+        // not over it.
+        QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), refusal, control);
+    }
+    return kept;
+}
+
+namespace {
+int beeps = 0;
+}
+
+void beep()
+{
+    ++beeps;
+    QApplication::beep();
+}
+
+int beepsSoFar() { return beeps; }
 
 bool isNumberCharacter(QChar c)
 {

@@ -12,6 +12,7 @@ enum class DataEvent;
 
 class QKeyEvent;
 class QMenu;
+class QWidget;
 
 namespace ui {
 
@@ -52,6 +53,16 @@ void rerouteEditActions(QMenu *menu, const char *context, const std::function<vo
 // character outside the database's character set. Run before the text
 // reaches the control, so nothing of it is taken.
 void refuseUnstorable(const db::Field *field, const QString &text);
+
+// The same refusal for typed text, without a box: typing goes on. What the
+// field could not store is dropped from `typed` and the rest returned; each
+// refused key beeps, and the field's message shows in a balloon beside the
+// control (a box would take the keys typed next).
+QString keepStorable(QWidget *control, const db::Field *field, const QString &typed);
+
+// The computer's beep, counted: how many the program has given so far.
+void beep();
+int beepsSoFar();
 
 // The characters a number field lets the user type: digits, signs, the
 // exponent and the decimal comma.

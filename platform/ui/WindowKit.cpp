@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui {
 
 QFont arial(int points, bool bold)
@@ -15,22 +18,52 @@ QFont arial(int points, bool bold)
     return font;
 }
 
+namespace {
+
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double first = luminance(a), second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor textOn(const QColor &background)
+{
+    return contrastRatio(background, Qt::black) >= contrastRatio(background, Qt::white) ? QColor(Qt::black)
+                                                                                          : QColor(Qt::white);
+}
+
+QString fixedBackgroundStyle(const char *type, const QColor &background)
+{
+    return QStringLiteral("%1 { background: %2; color: %3; }")
+        .arg(QLatin1String(type), background.name(), textOn(background).name());
+}
+
+void fixBase(QWidget *control, const QColor &base)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, textOn(base));
+    control->setPalette(palette);
+}
+
 void fillBackground(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, textOn(colour));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
 
-void paintArea(QWidget *area, const QColor &colour)
-{
-    QPalette palette = area->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    area->setPalette(palette);
-    area->setAutoFillBackground(true);
-}
+void paintArea(QWidget *area, const QColor &colour) { fillBackground(area, colour); }
 
 void applyLook(QWidget *control, const ControlLook &look)
 {
@@ -40,11 +73,11 @@ void applyLook(QWidget *control, const ControlLook &look)
         QPalette palette = control->palette();
         if (look.whiteBase) {
             palette.setColor(QPalette::Base, Qt::white);
-            palette.setColor(QPalette::Text, Qt::black);
+            palette.setColor(QPalette::Text, textOn(Qt::white));
         }
         if (look.whiteButtons) {
             palette.setColor(QPalette::Button, Qt::white);
-            palette.setColor(QPalette::ButtonText, Qt::black);
+            palette.setColor(QPalette::ButtonText, textOn(Qt::white));
         }
         control->setPalette(palette);
     }

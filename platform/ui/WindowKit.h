@@ -38,10 +38,22 @@ inline const QColor kGreen(72, 126, 22); // the main window's band and location 
 inline const QColor kBlue(8, 96, 179);   // the groups of the first page
 } // namespace colours
 
-// A widget filled with a colour.
+// Wherever a background is fixed its text colour is fixed with it: a dark
+// desktop theme gives light text, which over a fixed white or yellow would
+// not be read.
+// The contrast ratio of two colours (WCAG 2: 1 to 21; text wants 4.5).
+double contrastRatio(const QColor &a, const QColor &b);
+// Black or white, whichever reads better on the colour.
+QColor textOn(const QColor &background);
+// A style sheet giving a control of this type a fixed background with its text.
+QString fixedBackgroundStyle(const char *type, const QColor &background);
+// Base and text of an edit, a memo or a grid fixed to this colour.
+void fixBase(QWidget *control, const QColor &base);
+
+// A widget filled with a colour, its texts (captions, group titles, radio
+// buttons) in black or white to match.
 void fillBackground(QWidget *widget, const QColor &colour);
-// A coloured area whose own texts (group titles, radio buttons, captions)
-// are white.
+// A coloured area whose own texts are white: the green and the blue.
 void paintArea(QWidget *area, const QColor &colour);
 
 // --- captioned controls ------------------------------------------------------------------

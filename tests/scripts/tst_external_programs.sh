@@ -10,8 +10,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 mapfile -t listed < <("$root/scripts/install-deps" --list)
 
 programs=(
-  # scripts/install-deps
-  dpkg-query apt-get apt-cache id debconf-set-selections
+  # scripts/install-deps; the Spanish locale it generates for the tests
+  dpkg-query apt-get apt-cache id debconf-set-selections locale locale-gen tee
   # scripts/test, scripts/run, scripts/bench: the build and the test runner
   cmake ctest make g++ c++ pkg-config nproc
   # scripts/create-database, the test and benchmark databases

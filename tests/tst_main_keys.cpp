@@ -1,0 +1,235 @@
+// Every command of the main window from the keyboard: the header's buttons
+// and the record navigators answer their keys wherever the focus is, in an
+// edit too (which would otherwise keep Ctrl+E or Ctrl+Home for itself).
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalAnswerer.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+
+using testing::MainWindowFixture;
+using testing::ModalAnswerer;
+using Button = ui::DBNavigator::Button;
+
+namespace {
+
+int current(db::DataSet &set) { return set.fieldByName(QStringLiteral("ID")).asInteger(); }
+
+QString storedText(const MainWindowFixture &f, const QString &sql) { return testing::stored(f, sql).toString(); }
+
+// A key pressed where the keyboard is: the focused control.
+void press(QKeyCombination key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+}
+
+// The window ready for keys: shown, active, the focus in the expediente.
+void ready(MainWindowFixture &f)
+{
+    QVERIFY(f.started);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->DBEdit2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), f.window->DBEdit2);
+}
+
+} // namespace
+
+class MainKeysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The header's icon buttons: each key opens what its button opens, from
+    // the expediente edit (whose own Ctrl+E would go to the end of the line),
+    // and the edit is left as it was.
+    void theHeaderCommandsAnswerTheirKeys_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QString>("opens"); // the window's class, or the box's text
+        QTest::newRow("Ctrl+F search") << (Qt::CTRL | Qt::Key_F) << "TFbinstalacion";
+        QTest::newRow("F1 about") << QKeyCombination(Qt::Key_F1) << "TFacercade";
+        QTest::newRow("Ctrl+P print") << (Qt::CTRL | Qt::Key_P) << "report::OutputOptionsDialog";
+        QTest::newRow("Ctrl+E e-mail") << (Qt::CTRL | Qt::Key_E) << "TFconfirmacion";
+        QTest::newRow("Ctrl+Shift+C copy") << (Qt::CTRL | Qt::SHIFT | Qt::Key_C)
+                                           << QString::fromUtf8("¿Desea copiar la instalación actual a una nueva?");
+    }
+
+    void theHeaderCommandsAnswerTheirKeys()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, opens);
+        MainWindowFixture f;
+        f.settings.Directory = QStringLiteral(VOLTANERA_REPORTS_DIR);
+        ready(f);
+        const int id = current(f.datos->DSinstalacion);
+        const QString expediente = f.window->DBEdit2->text();
+        QString opened;
+        ModalAnswerer answer;
+        answer.then([&opened](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            opened = box ? box->text() : QString::fromLatin1(modal->metaObject()->className());
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        press(key);
+        QTRY_VERIFY(answer.allAnswered());
+        QCOMPARE(opened, opens);
+        QCOMPARE(current(f.datos->DSinstalacion), id);
+        QCOMPARE(f.window->DBEdit2->text(), expediente);
+        QVERIFY(!f.datos->DSinstalacion.editing());
+    }
+
+    // Ctrl+Shift+E is the space bar on ENVIADO: the installation is marked
+    // sent, then not sent, and the focus goes back to the expediente.
+    void enviadoAnswersItsKey()
+    {
+        MainWindowFixture f;
+        ready(f);
+        const int id = current(f.datos->DSinstalacion);
+        const QString sql = QStringLiteral("select ENVIADO from INSTALACION where ID = %1").arg(id);
+        const QString before = storedText(f, sql);
+        const QString after = before == QLatin1String("S") ? QStringLiteral("N") : QStringLiteral("S");
+        press(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+        QCOMPARE(storedText(f, sql), after);
+        QCOMPARE(f.window->CBenviado->isChecked(), after == QLatin1String("S"));
+        QCOMPARE(QApplication::focusWidget(), f.window->DBEdit2);
+        press(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+        QCOMPARE(storedText(f, sql), before);
+    }
+
+    // The installations' navigator from the expediente edit.
+    void theNavigatorKeysMoveThroughTheInstallations()
+    {
+        MainWindowFixture f;
+        ready(f);
+        db::DataSet &installations = f.datos->DSinstalacion;
+        const struct {
+            QKeyCombination key;
+            int id;
+        } steps[] = {
+            {Qt::CTRL | Qt::Key_Home, 1},     {Qt::CTRL | Qt::Key_PageDown, 2}, {Qt::CTRL | Qt::Key_PageDown, 3},
+            {Qt::CTRL | Qt::Key_PageUp, 2},   {Qt::CTRL | Qt::Key_End, 4},      {Qt::CTRL | Qt::Key_PageDown, 4},
+        };
+        for (const auto &step : steps) {
+            press(step.key);
+            QCOMPARE(current(installations), step.id);
+            QCOMPARE(f.window->DBEdit2->text(),
+                     storedText(f, QStringLiteral("select EXPEDIENTE from INSTALACION where ID = %1").arg(step.id)));
+            QCOMPARE(QApplication::focusWidget(), f.window->DBEdit2);
+        }
+    }
+
+    // Begin, type, post; edit and cancel; read again; delete after the
+    // question: all from the keyboard.
+    void theNavigatorKeysBeginPostCancelRefreshAndDelete()
+    {
+        MainWindowFixture f;
+        ready(f);
+        db::DataSet &installations = f.datos->DSinstalacion;
+        const QString count = QStringLiteral("select count(*) from INSTALACION");
+        const QString before = storedText(f, count);
+
+        press(Qt::CTRL | Qt::Key_Insert);
+        QCOMPARE(installations.state(), db::DataSetState::Insert);
+        QCOMPARE(QApplication::focusWidget(), f.window->DBEdit2);
+        QTest::keyClicks(f.window->DBEdit2, QStringLiteral("1234567894"));
+        press(Qt::CTRL | Qt::Key_Return);
+        QCOMPARE(installations.state(), db::DataSetState::Browse);
+        const int id = current(installations);
+        QCOMPARE(storedText(f, QStringLiteral("select EXPEDIENTE from INSTALACION where ID = %1").arg(id)),
+                 QStringLiteral("1234567894"));
+
+        press(QKeyCombination(Qt::Key_F2));
+        QCOMPARE(installations.state(), db::DataSetState::Edit);
+        press(Qt::SHIFT | Qt::Key_Escape);
+        QCOMPARE(installations.state(), db::DataSetState::Browse);
+
+        testing::storeElsewhere(f, QStringLiteral("update INSTALACION set SOLICITANTE_NOMBRE = 'LEIDO DE NUEVO' "
+                                                  "where ID = %1")
+                                       .arg(id));
+        press(QKeyCombination(Qt::Key_F5));
+        QCOMPARE(installations.fieldByName(QStringLiteral("SOLICITANTE_NOMBRE")).asString(),
+                 QStringLiteral("LEIDO DE NUEVO"));
+
+        ModalAnswerer answer;
+        answer.press(QStringLiteral("OK"));
+        press(Qt::CTRL | Qt::Key_Delete);
+        QTRY_VERIFY(answer.allAnswered());
+        QCOMPARE(answer.texts(), QStringList{QStringLiteral("¿Desea eliminar el registro?")});
+        QCOMPARE(storedText(f, count), before);
+        QVERIFY(current(installations) != id);
+    }
+
+    // On the cabinet page the keys go to the cabinets' navigator: the grid's
+    // records move, the installation stays; F2 stays the grid's own.
+    void onADetailPageTheKeysMoveItsList()
+    {
+        MainWindowFixture f;
+        ready(f);
+        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 1));
+        QTest::keyClick(f.window->DBEdit2, Qt::Key_M, Qt::AltModifier);
+        auto *grid = f.control<ui::DBGrid>(QStringLiteral("DBGrid1"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+        db::DataSet &cabinets = f.datos->DSarmarios;
+        QVERIFY(cabinets.recordCount() >= 3);
+        press(Qt::CTRL | Qt::Key_Home);
+        const int first = current(cabinets);
+        press(Qt::CTRL | Qt::Key_End);
+        QVERIFY(current(cabinets) > first);
+        QCOMPARE(current(cabinets), storedText(f, QStringLiteral("select max(ID) from INSTALACION_ARMARIO "
+                                                             "where INSTALACION = 1"))
+                                        .toInt());
+        press(Qt::CTRL | Qt::Key_PageUp);
+        QVERIFY(current(cabinets) < storedText(f, QStringLiteral("select max(ID) from INSTALACION_ARMARIO "
+                                                             "where INSTALACION = 1"))
+                                        .toInt());
+        QCOMPARE(current(f.datos->DSinstalacion), 1);
+        press(QKeyCombination(Qt::Key_F2));
+        QVERIFY(grid->cellEditor());
+        QCOMPARE(f.datos->DSinstalacion.state(), db::DataSetState::Browse);
+        QTest::keyClick(grid->cellEditor(), Qt::Key_Escape);
+        f.datos->DSarmarios.cancel();
+    }
+
+    // The cabinet window's own navigator answers the same keys.
+    void aDetailWindowsNavigatorAnswersTheKeys()
+    {
+        MainWindowFixture f;
+        ready(f);
+        QVERIFY(f.datos->DSinstalacion.locate(QStringLiteral("ID"), 1));
+        f.datos->DSarmarios.first();
+        const int first = current(f.datos->DSarmarios);
+        QList<int> seen;
+        QString window;
+        ModalAnswerer answer;
+        answer.then([&](QWidget *modal) {
+            window = modal->objectName();
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || focus->window() != modal)
+                return;
+            for (QKeyCombination key : {Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_PageUp, Qt::CTRL | Qt::Key_Home}) {
+                QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+                seen.append(current(f.datos->DSarmarios));
+            }
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        f.window->showDetailWindow(QStringLiteral("Farmarios"));
+        QTRY_VERIFY(answer.allAnswered());
+        QCOMPARE(window, QStringLiteral("Farmarios"));
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(seen[0] > first);
+        QVERIFY(seen[1] < seen[0]);
+        QCOMPARE(seen[2], first);
+        QCOMPARE(current(f.datos->DSinstalacion), 1);
+    }
+};
+
+QTEST_MAIN(MainKeysTest)
+#include "tst_main_keys.moc"
