@@ -20,6 +20,26 @@ constexpr long kTransliteration = 335544565;  // isc_transliteration_failed
 constexpr long kUnavailable = 335544375;      // isc_unavailable
 constexpr int kDefaultPort = 3050;
 
+// The system's reason of an I/O error. A server sends it as text, in its
+// own (C) locale, not as the number the embedded engine gives.
+int systemErrorOf(const DatabaseError &error)
+{
+    if (error.systemError() != 0)
+        return error.systemError();
+    static const struct {
+        int number;
+        const char *text;
+    } kTexts[] = {{ENOENT, "No such file or directory"},
+                  {EACCES, "Permission denied"},
+                  {ENOTDIR, "Not a directory"},
+                  {EISDIR, "Is a directory"}};
+    for (const auto &known : kTexts) {
+        if (error.message().contains(QLatin1String(known.text)))
+            return known.number;
+    }
+    return 0;
+}
+
 bool hasAny(const DatabaseError &error, std::initializer_list<long> codes)
 {
     for (long code : codes) {
@@ -100,7 +120,7 @@ QString connectionFailureReason(const DatabaseError &error, const QString &datab
         return QStringLiteral("El nombre del archivo tiene caracteres que el cliente de Firebird no ha podido "
                               "convertir.");
     if (error.hasCode(kIoError)) {
-        switch (error.systemError()) {
+        switch (systemErrorOf(error)) {
         case ENOENT:
             return QStringLiteral("El archivo %1 no existe.").arg(file);
         case EACCES:
