@@ -131,11 +131,11 @@ private slots:
             reason = QStringLiteral("El archivo %1 no existe.").arg(path);
         } else if (kind == QLatin1String("missing file on the server")) {
             // A folder the server's account may look into (the test's own
-            // is closed to it): that no file is there is all it finds.
-            // The server sends no system error number: the reason names the
-            // file and adds the server's own words.
+            // is closed to it): that no file is there is all it finds. The
+            // server sends the system's reason as its own text, not as a
+            // number; it is told the same.
             path = QStringLiteral("127.0.0.1:/nonexistent/no-está.fdb");
-            reason = QStringLiteral("No se ha podido abrir el archivo /nonexistent/no-está.fdb. Firebird dice: ");
+            reason = QStringLiteral("El archivo /nonexistent/no-está.fdb no existe.");
         } else if (kind == QLatin1String("stopped server")) {
             const int port = closedPort();
             QVERIFY(port > 0);
@@ -164,11 +164,7 @@ private slots:
         QCOMPARE(view.messages.size(), 1);
         const QString expected = kConexionFallida + path + QStringLiteral(".\n\r") + kCompruebe +
                                  QStringLiteral("\n\r\n\r") + reason;
-        if (reason.endsWith(QLatin1String(": ")))
-            QVERIFY2(view.messages.first().startsWith(expected) && view.messages.first().size() > expected.size(),
-                     qPrintable(view.messages.first()));
-        else
-            QCOMPARE(view.messages.first(), expected);
+        QCOMPARE(view.messages.first(), expected);
     }
 
     // A second program on the same local file: the engine that has it open
