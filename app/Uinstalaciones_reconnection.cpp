@@ -34,7 +34,9 @@ void TFinstalacion::offerReconnection(const db::ConnectionLostError &lost)
     bool again = ui::askWhichWay(kConnectionLost.arg(database, lost.detail()), kReconnect, kEnd);
     while (again) {
         try {
-            datos_->reconnect();
+            const QStringList refused = datos_->reconnect();
+            if (!refused.isEmpty())
+                ui::showErrorBox(refused.join(QStringLiteral("\n\r")));
             return;
         } catch (const platform::Error &failure) {
             QString reason = dynamic_cast<const db::ConnectionLostError *>(&failure)

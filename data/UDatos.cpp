@@ -235,10 +235,10 @@ void TDatos::declareFields()
     DSinstalador.fieldByName(QStringLiteral("CORREO")).required = true;
     DSinstalador.fieldByName(QStringLiteral("SMTP_SERVIDOR")).required = true;
     // The SMTP password is clear inside the program and encrypted at rest.
-    // It is encrypted when typed: a password the user leaves alone is written
-    // back as it was read (sealed under any key, or in clear by an earlier
-    // version), so saving an installer needs no key, and a value already
-    // sealed is never sealed again.
+    // It is encrypted when typed: a password the user leaves alone keeps the
+    // form it was read in (sealed under any key, or in clear by an earlier
+    // version) and is not written again, so saving an installer needs no
+    // key, and a value already sealed is never sealed again.
     db::Field &clave = DSinstalador.fieldByName(QStringLiteral("SMTP_CLAVE"));
     clave.toDatabase = [this](const QVariant &clear) {
         if (clear.isNull() || SmtpPasswordCipher::isSealed(clear.toString()))

@@ -48,10 +48,13 @@ public:
     // After the connection was lost (db::ConnectionLostError): attaches
     // again with the same login, opens what was open, stands on the same
     // installation, cabinet and derivation, and begins again the edits that
-    // were not saved, with their values, to be saved again. Throws when the
-    // connection cannot be made (the data sets then stay closed) or an edit
-    // cannot begin again.
-    void reconnect();
+    // were not stored, with their values, to be saved again (an edit whose
+    // commit arrived though its answer was lost is found stored and left).
+    // Throws when the connection cannot be made or is lost again on the way:
+    // the data sets then stay closed, and what the user had is kept for the
+    // next attempt. Returns, one line each, the edits that could not begin
+    // again (refused by the rules, or their record deleted meanwhile).
+    QStringList reconnect();
     // Posts the pending edits of the derivations, the cabinets and the
     // installation, then commits retaining. A refused post stops it.
     void GrabarPendientes();

@@ -175,9 +175,15 @@ void TFemailenviar::connectionStage()
     }
 }
 
-// Message, authentication, sending, the success box and the sent mark. A
+// Message, authentication, sending, the sent mark and the success box. A
 // failure opens Ferror with its message; with authentication asked, a server
 // that offers no mechanism the client speaks gets no MAIL FROM.
+//
+// The installation is marked sent as soon as the server has accepted the
+// message, before the success box: marked only once the user closed the
+// box, a crash or a box left open would leave a sheet that went out
+// editable and sendable again from every workstation. A failed mark is told
+// after the success box, as the mail did go out.
 void TFemailenviar::sendingStage()
 {
     try {
@@ -186,10 +192,19 @@ void TFemailenviar::sendingStage()
         if (installerText(datos_, "SMTP_AUTENTIFICACION") == QLatin1String("S"))
             IdSMTP1->login(installerText(datos_, "SMTP_USUARIO"), [this] { return datos_.smtpLoginPassword(); });
         IdSMTP1->send(message.from.address, message.to.address, mime);
+        QString markFailure;
+        try {
+            datos_.DSinstalacion.edit();
+            datos_.DSinstalacionENVIADO->setValue(QStringLiteral("S"));
+            datos_.DSinstalacion.post();
+        } catch (const platform::Abort &) {
+            // The data module's post-error rule has told the user.
+        } catch (const platform::Error &error) {
+            markFailure = error.message();
+        }
         ui::showMessage(kEnviado.arg(datos_.DSinstalacionEXPEDIENTE->asString()));
-        datos_.DSinstalacion.edit();
-        datos_.DSinstalacionENVIADO->setValue(QStringLiteral("S"));
-        datos_.DSinstalacion.post();
+        if (!markFailure.isEmpty())
+            showFailure(markFailure);
     } catch (const platform::Abort &) {
         // The data module's post-error rule has told the user, or the
         // sending was cancelled.

@@ -491,14 +491,19 @@ private slots:
         QVERIFY(repeat(twins, u"refresh a deleted record"_s, 3, [](Observed &o) { o.set.refreshRecord(); }));
         QVERIFY(repeat(twins, u"prior"_s, 3, [](Observed &o) { o.set.prior(); }));
         QVERIFY(same(twins, u"edit a deleted one"_s, [](Observed &o) {
-            o.set.last();
+            // The last row held (Last, read by key, asks the server again).
+            o.set.moveTo(o.set.recordCount() - 1);
             try {
                 o.set.edit();
             } catch (const platform::Error &e) {
                 o.log << e.message();
             }
         }));
-        QVERIFY(same(twins, u"last"_s, [](Observed &o) { o.set.last(); }));
+        // Last reads the end of the list from the server: it reaches the last
+        // record stored, where the cursor still holds the deleted ones it read.
+        twins.byKey.set.last();
+        QCOMPARE(twins.byKey.set.fieldByName(u"ID"_s).asInteger(), keys[keys.size() - 80]);
+        QVERIFY(twins.byKey.set.eof() && twins.byKey.set.onLastRecord());
     }
 
     void anEmptyTableReadByKey()

@@ -134,6 +134,7 @@ struct Outcome {
     bool windowGone = false;
     QStringList titles;
     QString caption; // the e-mail window's
+    QStringList markAtEachBox; // ENVIADO as another workstation reads it while each box is shown
 };
 
 // Runs the e-mail window as the sheet routine does, answering every box it
@@ -148,6 +149,7 @@ Outcome send(Sending &s, const QString &screenshots = {}, const std::function<vo
         if (qobject_cast<TFemailenviar *>(modal))
             return;
         outcome.titles.append(modal->windowTitle());
+        outcome.markAtEachBox.append(s.enviado());
         if (auto *failure = qobject_cast<TFerror *>(modal)) {
             outcome.boxes.append(QStringLiteral("Ferror: ") + failure->error->toPlainText());
             if (!screenshots.isEmpty())
@@ -221,6 +223,9 @@ private slots:
         const Outcome outcome = send(s, QStringLiteral("sheet_femailenviar"));
         QCOMPARE(outcome.boxes, QStringList{successText()});
         QCOMPARE(outcome.titles, QStringList{QStringLiteral("VoltaneraIEE")});
+        // Marked and committed before the success box: a crash or a power
+        // cut while it is shown leaves the installation sent.
+        QCOMPARE(outcome.markAtEachBox, QStringList{QStringLiteral("S")});
         QVERIFY(outcome.windowGone);
         QCOMPARE(s.enviado(), QStringLiteral("S"));
         QCOMPARE(outcome.caption, QStringLiteral("Enviando correo electrónico"));
@@ -386,6 +391,24 @@ private slots:
         for (const QString &line : read.headerLines)
             QVERIFY2(!line.startsWith(QLatin1String("Bcc"), Qt::CaseInsensitive), qPrintable(line));
         QCOMPARE(peer_->received().last().meta.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
+    }
+
+    // The mail went out but the mark cannot be stored (here another
+    // workstation marked the installation meanwhile, which locks it): the
+    // success box, then the error window with the refusal.
+    void aFailedMarkIsToldAfterTheSuccessBox()
+    {
+        Sending s;
+        s.account(peer_->server(QStringLiteral("starttls")), QStringLiteral("S"));
+        const qsizetype before = peer_->received().size();
+        const Outcome outcome = send(s, {}, [&s](TFemailenviar *) {
+            db::executeSql(*s.session.transaction, QStringLiteral("update INSTALACION set ENVIADO = 'S' where ID = 1"));
+            s.session.transaction->commitRetaining();
+        });
+        QCOMPARE(peer_->received().size(), before + 1);
+        QCOMPARE(outcome.boxes,
+                 (QStringList{successText(), QStringLiteral("Ferror: ") + testing::kEnviada}));
+        QVERIFY(outcome.windowGone);
     }
 
     // Every failure: the boxes the user sees (a failed connection with its

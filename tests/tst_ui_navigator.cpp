@@ -6,6 +6,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/ListPosition.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ManyInstallations.h"
 #include "tests/support/ModalAnswerer.h"
@@ -137,7 +138,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("recNo");
         QTest::addColumn<QList<Button>>("enabled");
         const QList<Button> atFirst = allBut({Button::First, Button::Prior, Button::Post, Button::Cancel});
-        const QList<Button> atLast = allBut({Button::Next, Button::Last, Button::Post, Button::Cancel});
+        // The installations are read by key: at the last one held, Next and
+        // Last ask the server for what other workstations saved since.
+        const QList<Button> atLast = allBut({Button::Post, Button::Cancel});
         QTest::newRow("first") << QList<Button>{Button::First} << 0 << atFirst;
         QTest::newRow("back to the first step by step")
             << QList<Button>{Button::Last, Button::Prior, Button::Prior, Button::Prior} << 0 << atFirst;
@@ -146,6 +149,7 @@ private Q_SLOTS:
         QTest::newRow("last") << QList<Button>{Button::First, Button::Last} << 3 << atLast;
         QTest::newRow("on to the last step by step")
             << QList<Button>{Button::First, Button::Next, Button::Next, Button::Next} << 3 << atLast;
+        QTest::newRow("past the last") << QList<Button>{Button::Last, Button::Next, Button::Next} << 3 << atLast;
     }
 
     void enablingFollowsThePosition()
@@ -177,8 +181,8 @@ private Q_SLOTS:
         QVERIFY(installations.readsByKey());
         Bar bar(&f.datos->Sinstalacion);
         const QStringList atFirst = names(allBut({Button::First, Button::Prior, Button::Post, Button::Cancel}));
-        const QStringList atLast = names(allBut({Button::Next, Button::Last, Button::Post, Button::Cancel}));
         const QStringList between = names(allBut({Button::Post, Button::Cancel}));
+        const QStringList atLast = between; // the server may hold more: Next and Last ask it
         const auto id = [&installations] { return installations.fieldByName(QStringLiteral("ID")).asInteger(); };
 
         QCOMPARE(enabledButtons(*bar.navigator), atLast);
@@ -199,6 +203,46 @@ private Q_SLOTS:
             QCOMPARE(enabledButtons(*bar.navigator), i + 1 < keys.size() ? between : atLast);
         }
         QVERIFY(installations.recordCount() < keys.size()); // a window, not every installation
+    }
+
+    // Where the current row stands in the whole list, for every count: a
+    // count made before other workstations saved or deleted rows may be
+    // smaller than the rows held, and the place stays inside the list all
+    // the same; with the exact count it is exact at the ends and close to
+    // the truth in between.
+    void theListPositionHoldsForAnyCount()
+    {
+        DatosFixture f;
+        QVERIFY(f.started);
+        db::DataSet &installations = f.datos->DSinstalacion;
+        testing::addInstallations(f.datos->IBTrans, 400);
+        const QList<int> keys = testing::installationKeys(f.datos->IBTrans);
+        installations.close();
+        installations.open();
+        const qint64 size = keys.size();
+        const struct {
+            const char *name;
+            int key;
+            qint64 index;
+        } places[] = {{"first", keys.first(), 0},
+                      {"middle", keys[keys.size() / 2], size / 2},
+                      {"last", keys.last(), size - 1}};
+        for (const auto &place : places) {
+            QVERIFY(installations.locate(QStringLiteral("ID"), place.key));
+            const qint64 held = installations.recordCount();
+            QVERIFY2(held < size, place.name);
+            for (qint64 count : {qint64(0), qint64(1), qint64(2), held - 1, held, held + 1, size - 1, size, size * 3}) {
+                const qint64 position = ui::listPosition(installations, db::RowSpan{count, keys.first(), keys.last()});
+                const qint64 last = std::max<qint64>(count - 1, installations.heldFromFirst() ? held - 1 : 0);
+                QVERIFY2(position >= 0 && position <= last,
+                         qPrintable(QStringLiteral("%1, count %2: %3").arg(place.name).arg(count).arg(position)));
+            }
+            const qint64 exact = ui::listPosition(installations, db::RowSpan{size, keys.first(), keys.last()});
+            QVERIFY2(std::abs(exact - place.index) <= size / 50,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(place.name).arg(exact).arg(place.index)));
+            if (place.index == 0 || place.index == size - 1)
+                QCOMPARE(exact, place.index);
+        }
     }
 
     void enablingWhileEditingOrInserting_data()

@@ -390,11 +390,12 @@ void DataSet::first()
 void DataSet::last()
 {
     checkBrowseMode();
-    if (!readsByKey()) {
+    // Read by key, the last row is asked of the server every time: another
+    // workstation may have saved rows after the last one held.
+    if (readsByKey())
+        readEndWindow(WindowRead::Last);
+    else
         fetchAll();
-    } else if (!allFetched_) {
-        readEndWindow(WindowRead::Last); // not reached through every row before it
-    }
     const int row = keepNeighbours(static_cast<int>(rows_.size()) - 1);
     settlePosition(row, rows_.empty(), true);
 }
@@ -402,6 +403,13 @@ void DataSet::last()
 void DataSet::next()
 {
     checkBrowseMode();
+    // Past the last row held, read by key: the server is asked for rows
+    // saved since by other workstations (one statement).
+    if (readsByKey() && allFetched_ && current_ + 1 >= recordCount()) {
+        allFetched_ = false;
+        if (readAfterWindow(kWindowRows) > 0)
+            notify(DataEvent::LayoutChanged);
+    }
     if (ensureRow(current_ + 1))
         settlePosition(keepNeighbours(current_ + 1), false, false);
     else
@@ -802,6 +810,28 @@ void DataSet::edit()
     setState(DataSetState::Edit);
 }
 
+std::vector<QVariant> DataSet::recordValues(RecordValues which) const
+{
+    const Row &row = !editing() ? currentRow() : which == RecordValues::AsRead ? original_ : buffer_;
+    std::vector<QVariant> values(static_cast<std::size_t>(dataFieldCount_));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = row.at(i);
+    return values;
+}
+
+void DataSet::editAsRead(const std::vector<QVariant> &asRead)
+{
+    edit();
+    if (state_ != DataSetState::Edit || asRead.size() != static_cast<std::size_t>(dataFieldCount_))
+        return;
+    Row row(asRead.size());
+    for (std::size_t i = 0; i < asRead.size(); ++i)
+        row.set(i, asRead[i]);
+    buffer_ = row;
+    original_ = std::move(row);
+    notify(DataEvent::RecordChanged);
+}
+
 void DataSet::updateRecord()
 {
     if (editing())
@@ -902,7 +932,11 @@ void DataSet::post()
     if (beforePost)
         beforePost(*this);
     writeWithPostErrorHandler();
-    if (readsByKey() && state_ == DataSetState::Insert)
+    const DataSetState was = state_;
+    const Row read = original_;
+    const int insertedAt = insertedAt_;
+    const bool placedHere = readsByKey() && was == DataSetState::Insert;
+    if (placedHere)
         placedKeys_.push_back(keyOf(buffer_));
     rows_[static_cast<std::size_t>(current_)] = buffer_;
     original_ = buffer_;
@@ -911,8 +945,26 @@ void DataSet::post()
     modified_ = false;
     setState(DataSetState::Browse);
     notify(DataEvent::RecordChanged);
-    if (afterPost)
+    if (!afterPost)
+        return;
+    try {
         afterPost(*this);
+    } catch (const ConnectionLostError &) {
+        // The after-post rules commit the write. Lost on the way, the commit
+        // may or may not have reached the server: the edit stays pending as
+        // it was, for the reconnection to find out (see PendingEdit).
+        if (placedHere)
+            placedKeys_.pop_back();
+        buffer_ = rows_[static_cast<std::size_t>(current_)];
+        if (was == DataSetState::Edit)
+            rows_[static_cast<std::size_t>(current_)] = read;
+        original_ = read;
+        insertedAt_ = insertedAt;
+        modified_ = true;
+        setState(was);
+        notify(DataEvent::RecordChanged);
+        throw;
+    }
 }
 
 void DataSet::dropInsertedRecord()

@@ -50,7 +50,9 @@ enum class PostErrorAction { Fail, Abort };
 //   leaves the set and the edit is refused); before edit (not again while
 //   editing); on an empty data set an insert instead;
 // - post: the controls write their values; before post; the required check
-//   and the write, whose failure goes to the post-error handler; after post.
+//   and the write, whose failure goes to the post-error handler; after post
+//   (which commits: when it fails because the connection was lost, the
+//   record is edited again as it was, its post not known to be stored).
 //   A write the source refuses because another workstation changed or
 //   deleted the record since it was read fails as a conflict (see
 //   settleConflict) and reaches the post-error handler like any failure;
@@ -133,6 +135,16 @@ public:
     void insert();
     void append();
     void edit();
+    // The current record's values, each as stored, by field position: as
+    // read (while editing: when the edit began) or as edited now.
+    enum class RecordValues { AsRead, AsEdited };
+    std::vector<QVariant> recordValues(RecordValues which) const;
+    // Begins an edit of the current record against values read earlier (as
+    // recordValues gave them), not those stored now: the post writes what
+    // is typed from here on and finds a change made meanwhile elsewhere to
+    // those columns a conflict. The before-edit rules judge the record as
+    // stored now.
+    void editAsRead(const std::vector<QVariant> &asRead);
     void post();
     void cancel();
     void deleteRecord();

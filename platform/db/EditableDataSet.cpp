@@ -78,11 +78,12 @@ std::vector<int> EditableDataSet::comparedColumns(const std::vector<int> &change
         const QString &column = columns_[i];
         const bool wanted = std::find(changed.begin(), changed.end(), i) != changed.end() ||
                             guardColumns.contains(column, Qt::CaseInsensitive);
-        // The key is the row's address already; a value stored transformed
-        // (encrypted with a new nonce each time) cannot be compared with the
-        // one read.
-        if (wanted && column.compare(keyField, Qt::CaseInsensitive) != 0 &&
-            !columnFields_[static_cast<std::size_t>(i)]->toDatabase)
+        // The key is the row's address already. A value stored transformed
+        // (a password sealed with a fresh nonce) is compared as stored: the
+        // stored form changes only when its clear value does (Field keeps
+        // the form read while the clear value stays), so another
+        // workstation's new password is told apart from the one read.
+        if (wanted && column.compare(keyField, Qt::CaseInsensitive) != 0)
             compared.push_back(i);
     }
     return compared;
@@ -145,16 +146,9 @@ std::vector<int> EditableDataSet::changedColumns(const Row &values, const Row &o
         if (!sameValue(rowValue(values, field), rowValue(original, field)))
             changed.push_back(static_cast<int>(i));
     }
-    // A value stored transformed is stored again with any change of its
-    // row, in its current form (a password an earlier version left in clear
-    // gets encrypted).
-    if (changed.empty())
-        return changed;
-    for (std::size_t i = 0; i < columnFields_.size(); ++i) {
-        if (columnFields_[i]->toDatabase && std::find(changed.begin(), changed.end(), int(i)) == changed.end())
-            changed.push_back(static_cast<int>(i));
-    }
-    std::sort(changed.begin(), changed.end());
+    // A value stored transformed is written only when its clear value
+    // changed (its stored form then changes too): written back with every
+    // change of the row, it would undo another workstation's new password.
     return changed;
 }
 

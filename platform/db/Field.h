@@ -31,6 +31,9 @@ public:
     const QString &name() const { return name_; }           // e.g. DSinstalacionEXPEDIENTE
     const QString &fieldName() const { return fieldName_; } // e.g. EXPEDIENTE
     Kind kind() const { return kind_; }
+    // A data field's position in the record (DataSet::recordValues); -1 for
+    // the others.
+    int index() const { return index_; }
 
     // Type and size: taken from the column when the data set opens; given
     // by the owner for lookup and calculated fields.

@@ -360,7 +360,9 @@ void DBNavigator::updateButtons()
         // they may describe the rows before it, so the position decides.
         const bool settled = !editing;
         atFirst = empty || set->onFirstRecord() || (settled && set->bof());
-        atLast = empty || set->onLastRecord() || (settled && set->eof());
+        // Read by key, what other workstations saved after the last row held
+        // is only found by asking: Next and Last stay on.
+        atLast = empty || (!set->readsByKey() && (set->onLastRecord() || (settled && set->eof())));
     }
     const auto enable = [this](Button which, bool on) { button(which)->setEnabled(on); };
     enable(Button::First, active && !atFirst);

@@ -40,8 +40,12 @@ qint64 listPosition(const db::DataSet &set, const db::RowSpan &span)
         if (high > low)
             estimate = std::llround((value.toDouble() - low) / (high - low) * static_cast<double>(last));
     }
-    // Not the first rows (they are not held), nor the last ones.
-    return std::clamp<qint64>(estimate, std::min<qint64>(row + 1, last), std::max<qint64>(last - after - 1, 0));
+    // Not the first rows (they are not held), nor the last ones. A count
+    // older than the rows held (others saved rows since) may leave no room
+    // between the two: the rows held then decide.
+    const qint64 low = std::min<qint64>(row + 1, last);
+    const qint64 high = std::max<qint64>(last - after - 1, low);
+    return std::clamp<qint64>(estimate, low, high);
 }
 
 QVariant keyAtPosition(const db::RowSpan &span, qint64 position)

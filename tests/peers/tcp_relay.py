@@ -14,6 +14,9 @@ line on standard input:
   accept  carries new connections again
   stall   stops carrying bytes either way, keeping the connections open
   resume  carries bytes again
+  drop-answer  carries what the clients send, and at the server's next
+          answer closes every connection without carrying it (a request
+          that reached the server whose answer the line lost)
 It answers each command with "ok" once done, and ends when its input closes.
 """
 import json
@@ -27,15 +30,20 @@ pairs = []           # (client, server) sockets carried now
 refusing = False
 flowing = threading.Event()
 flowing.set()
+dropping_answer = threading.Event()
 
 
-def carry(source, sink):
+def carry(source, sink, answers):
     try:
         while True:
             data = source.recv(65536)
             if not data:
                 break
             flowing.wait()
+            if answers and dropping_answer.is_set():
+                dropping_answer.clear()
+                close_all()
+                break
             sink.sendall(data)
     except OSError:
         pass
@@ -71,8 +79,8 @@ def serve(listener):
             continue
         with lock:
             pairs.append((client, server))
-        threading.Thread(target=carry, args=(client, server), daemon=True).start()
-        threading.Thread(target=carry, args=(server, client), daemon=True).start()
+        threading.Thread(target=carry, args=(client, server, False), daemon=True).start()
+        threading.Thread(target=carry, args=(server, client, True), daemon=True).start()
 
 
 listener = socket.socket()
@@ -95,6 +103,8 @@ for line in sys.stdin:
         flowing.clear()
     elif command == "resume":
         flowing.set()
+    elif command == "drop-answer":
+        dropping_answer.set()
     else:
         print("unknown command: " + command, flush=True)
         continue

@@ -3,11 +3,12 @@
 namespace testing {
 
 DatosFixture::DatosFixture(TestDatabase::Contents contents, const QByteArray &passwordKey, Engine engine,
-                           const QString &folder)
+                           const QString &folder, const QString &serverName)
     : database(contents, folder)
 {
     const bool server = engine == Engine::Server;
-    settings.Basededatos = (server ? QStringLiteral("localhost:") : QString()) + database.path();
+    const QString prefix = serverName.isEmpty() ? QStringLiteral("localhost:") : serverName;
+    settings.Basededatos = (server ? prefix : QString()) + database.path();
     settings.Usuario = QStringLiteral("SYSDBA");
     datos = std::make_unique<TDatos>(
         settings, view,
@@ -21,8 +22,10 @@ DatosFixture::DatosFixture(TestDatabase::Contents contents, const QByteArray &pa
     started = datos->DataModuleCreate();
 }
 
-OtherWorkstation::OtherWorkstation(const DatosFixture &first) : settings(first.settings)
+OtherWorkstation::OtherWorkstation(const DatosFixture &first, const QString &database) : settings(first.settings)
 {
+    if (!database.isEmpty())
+        settings.Basededatos = database;
     datos = std::make_unique<TDatos>(
         settings, view,
         [](db::LoginRequest &login) {
