@@ -143,27 +143,63 @@ CallsOnThisThread::~CallsOnThisThread() { callsHere = before_; }
 
 namespace detail {
 
-bool runsOffThread() { return !callsHere && static_cast<bool>(slowCallWait()) && !inFlight; }
+bool runsOffThread() { return !callsHere && static_cast<bool>(slowCallWait()); }
+
+namespace {
+
+// The job lives in its caller's frame: nothing may unwind that frame before
+// the calls' thread is done with it.
+void waitToTheEnd(CallWorker &calls, Job &job)
+{
+    while (!calls.waitFor(job, std::chrono::seconds(1))) {
+    }
+}
+
+Job *waiting = nullptr; // the call the asking thread waits for, while it waits
+
+} // namespace
 
 void runOffThread(void (*fn)(void *), void *context)
 {
     Job job;
     job.fn = fn;
     job.context = context;
-    inFlight = true;
-    struct Landing {
-        ~Landing() { inFlight = false; }
-    } landing;
     CallWorker &calls = worker();
+    if (inFlight) {
+        // Asked for while another call waits (something the wait let run,
+        // such as a painting that reads): never beside it on the same
+        // attachment. It runs once that one has ended, and is waited for
+        // without the wait's windows, which are already up.
+        if (waiting)
+            waitToTheEnd(calls, *waiting);
+        calls.run(job);
+        waitToTheEnd(calls, job);
+        if (job.error)
+            std::rethrow_exception(job.error);
+        return;
+    }
+    inFlight = true;
+    waiting = &job;
+    struct Landing {
+        ~Landing()
+        {
+            inFlight = false;
+            waiting = nullptr;
+        }
+    } landing;
     calls.run(job);
     if (!calls.waitFor(job, std::chrono::milliseconds(kQuietWaitMs))) {
         const std::function<bool(int)> waitForEnd = [&calls, &job](int milliseconds) {
             return calls.waitFor(job, std::chrono::milliseconds(milliseconds));
         };
-        slowCallWait()(waitForEnd);
-        // Whatever the wait did, the call must have ended before its frame goes.
-        while (!calls.waitFor(job, std::chrono::seconds(1))) {
+        try {
+            slowCallWait()(waitForEnd);
+        } catch (...) {
+            // Whatever the wait threw goes on only once the call has ended.
+            waitToTheEnd(calls, job);
+            throw;
         }
+        waitToTheEnd(calls, job);
     }
     if (job.error)
         std::rethrow_exception(job.error);

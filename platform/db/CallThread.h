@@ -13,7 +13,11 @@ namespace db {
 // user interface painting and let the user give up (cancelOperations).
 //
 // The wait is given a function that blocks until the call ends or the time
-// given (milliseconds) has passed and tells whether it has ended.
+// given (milliseconds) has passed and tells whether it has ended. Whatever
+// the wait does (throws included), the asking thread goes on only once the
+// call has ended: the call works on its caller's frame. A call asked for
+// while another waits (by something the wait lets run) runs after that one,
+// never beside it on the same attachment.
 using SlowCallWait = std::function<void(const std::function<bool(int milliseconds)> &waitForEnd)>;
 void setSlowCallWait(SlowCallWait wait);
 

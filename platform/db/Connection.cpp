@@ -14,6 +14,10 @@ namespace db {
 using namespace Firebird;
 
 struct Connection::Handle {
+    // Replaced or let go by the thread that owns the connection while
+    // cancelOperations may use it from another (a count's connection is
+    // made and dropped on the count's thread).
+    std::mutex guard;
     fb::Ref<IAttachment> attachment;
     quint64 number = 0;
     // The login of the last connect, kept in memory for a reconnection only.
@@ -134,14 +138,21 @@ void Connection::attach(const LoginRequest &login)
         return provider->attachDatabase(status, path.constData(), dpb->getBufferLength(status),
                                         dpb->getBuffer(status));
     });
-    handle_->attachment.reset(attachment);
+    {
+        std::lock_guard lock(handle_->guard);
+        handle_->attachment.reset(attachment);
+    }
     handle_->number = nextAttachmentNumber();
     handle_->login = login;
 }
 
 void Connection::abandon()
 {
-    handle_->attachment.reset();
+    fb::Ref<IAttachment> gone;
+    {
+        std::lock_guard lock(handle_->guard);
+        gone = std::move(handle_->attachment);
+    }
     handle_->number = 0;
 }
 
@@ -151,7 +162,11 @@ void Connection::disconnect()
 {
     if (!handle_->attachment)
         return;
-    fb::Ref<IAttachment> attachment(handle_->attachment.release());
+    fb::Ref<IAttachment> attachment;
+    {
+        std::lock_guard lock(handle_->guard);
+        attachment = std::move(handle_->attachment);
+    }
     handle_->number = 0;
     handle_->login = {};
     fb::call([&](ThrowStatusWrapper *status) { attachment->detach(status); });
@@ -173,12 +188,13 @@ void cancelOperations()
 {
     std::lock_guard lock(registryMutex);
     for (Connection *connection : registry) {
-        if (!connection->connected())
+        std::lock_guard guard(connection->handle_->guard);
+        if (!connection->handle_->attachment)
             continue;
         // Not through fb::call: this runs beside a call that waits.
         fb::Status status;
         try {
-            connection->attachment()->cancelOperation(&status, fb_cancel_abort);
+            connection->handle_->attachment->cancelOperation(&status, fb_cancel_abort);
         } catch (const Firebird::FbException &) {
             // Nothing running there, or already gone.
         }

@@ -72,6 +72,7 @@ public:
     Firebird::IAttachment *attachment() const;
 
 private:
+    friend void cancelOperations();
     void attach(const LoginRequest &login);
 
     struct Handle;

@@ -7,17 +7,25 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace db {
 
-struct RowCount::Worker {
-    RowCount &owner;
+namespace {
+// How long the owner's end waits for its thread to let the attachment go.
+constexpr auto kEndingWait = std::chrono::milliseconds(1500);
+} // namespace
+
+// Shared by the count's owner and its thread: a thread whose count hangs on
+// a server that stopped answering is left to end on its own (the owner
+// going does not wait for it), and keeps what it uses.
+struct RowCount::Worker : std::enable_shared_from_this<Worker> {
+    RowCount *owner; // nullptr once the owner is gone
     const Connection &like;
     Connection own;
-    std::thread thread;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -27,10 +35,16 @@ struct RowCount::Worker {
     QVariantMap params;
     bool busy = false;     // counting: `own` belongs to the thread
     bool stopping = false;
+    bool finished = false; // the thread has let its attachment go
     Firebird::IAttachment *counting = nullptr; // to cancel, while busy
     RowSpan span;
 
-    Worker(RowCount &o, const Connection &l) : owner(o), like(l) { thread = std::thread([this] { run(); }); }
+    Worker(RowCount &o, const Connection &l) : owner(&o), like(l) {}
+
+    void startThread()
+    {
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
+    }
 
     void run()
     {
@@ -49,18 +63,21 @@ struct RowCount::Worker {
             lock.lock();
             busy = false;
             counting = nullptr;
-            if (generation != started)
-                continue; // cancelled, or another asked for meanwhile
+            if (generation != started || !owner)
+                continue; // cancelled, another asked for meanwhile, or nobody left to tell
             span = result;
             ended = generation;
             changed.notify_all();
+            // Queued to the owner's thread while the owner still exists: its
+            // destruction (under this mutex) comes after, and Qt drops what
+            // is queued for an object destroyed.
             QMetaObject::invokeMethod(
-                &owner,
-                [o = &owner, generation, this] {
+                owner,
+                [o = owner, generation, self = shared_from_this()] {
                     bool last = false;
                     {
-                        std::lock_guard guard(mutex);
-                        last = generation == started;
+                        std::lock_guard guard(self->mutex);
+                        last = generation == self->started;
                     }
                     if (last)
                         Q_EMIT o->counted();
@@ -73,6 +90,9 @@ struct RowCount::Worker {
         } catch (const DatabaseError &) {
             // The server went away; the attachment is let go anyway.
         }
+        lock.lock();
+        finished = true;
+        changed.notify_all();
     }
 
     RowSpan count(const QString &text, const QVariantMap &values)
@@ -127,19 +147,23 @@ struct RowCount::Worker {
 };
 
 RowCount::RowCount(const Connection &like, QObject *parent)
-    : QObject(parent), worker_(std::make_unique<Worker>(*this, like))
+    : QObject(parent), worker_(std::make_shared<Worker>(*this, like))
 {
+    worker_->startThread();
 }
 
 RowCount::~RowCount()
 {
-    {
-        std::lock_guard lock(worker_->mutex);
-        worker_->stopping = true;
-        worker_->cancelRunning();
-    }
+    // Waited for a moment only: a count stuck on a server that does not
+    // answer must not keep the window, or the program, from closing. Such a
+    // thread ends on its own once its call returns.
+    std::unique_lock lock(worker_->mutex);
+    worker_->stopping = true;
+    worker_->owner = nullptr;
+    ++worker_->started;
+    worker_->cancelRunning();
     worker_->changed.notify_all();
-    worker_->thread.join();
+    worker_->changed.wait_for(lock, kEndingWait, [this] { return worker_->finished; });
 }
 
 void RowCount::start(const QString &sql, const QVariantMap &params)
