@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "tests/support/TempFiles.h"
 
@@ -94,6 +97,70 @@ private slots:
         QCOMPARE(settings.Usuario, QStringLiteral("SYSDBA"));
         QCOMPARE(settings.Impresos, QStringLiteral("/home/ana/Impresos, 2026"));
         QCOMPARE(settings.Directory, QStringLiteral("/opt/voltaneraiee"));
+    }
+
+    // The installations write the configuration in the form QSettings reads
+    // (scripts/user-setup), so the program reads back every path exactly:
+    // unescaped, a comma made a list, a ";" cut the value, a "\" or a '"'
+    // vanished. Written whole, 0600, no temporary file left beside it.
+    void theInstallationsConfigurationReadsBackExactly_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("comma") << QStringLiteral("/home/ana/Datos,2026");
+        QTest::newRow("semicolon") << QStringLiteral("/home/ana/Oficina;Huesca");
+        QTest::newRow("backslash") << QStringLiteral("/home/ana/a\\b\\\\c");
+        QTest::newRow("double quotes") << QStringLiteral("/home/ana/\"Moncayo\" S.L.");
+        QTest::newRow("accents") << QStringLiteral("/home/ana/Instalación Eléctrica/Año ñ");
+        QTest::newRow("equals, blanks at the ends") << QStringLiteral(" /home/ana/a=b ");
+        QTest::newRow("a leading @") << QStringLiteral("@home");
+        QTest::newRow("everything") << QStringLiteral("/home/ana/\"a\",b;c\\d=é ");
+    }
+
+    void theInstallationsConfigurationReadsBackExactly()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir place;
+        const QString file = place.filePath(QStringLiteral("Brantec/VoltaneraIEE.conf"));
+        const QString database = folder + QStringLiteral("/VoltaneraIEE.fdb");
+        const QString sheets = folder + QStringLiteral("/Impresos");
+        const QString directory = folder + QStringLiteral("/programa");
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". \"$0\" && write_configuration \"$@\""),
+                                            QStringLiteral(VOLTANERA_USER_SETUP), file, database, sheets, directory});
+        QVERIFY(bash.waitForFinished(20000));
+        QVERIFY2(bash.exitCode() == 0, bash.readAllStandardError().constData());
+        qputenv("VOLTANERAIEE_CONFIG", QFile::encodeName(file));
+        const auto key = ConfigurationKey::open();
+        QVERIFY(key.has_value());
+        const config::MachineSettings settings = config::readMachineSettings(*key);
+        QCOMPARE(settings.Basededatos, database);
+        QCOMPARE(settings.Impresos, sheets);
+        QCOMPARE(settings.Directory, directory);
+        QCOMPARE(settings.Usuario, QStringLiteral("SYSDBA"));
+        QCOMPARE(config::readPasswordKey(*key).size(), config::kPasswordKeyBytes);
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QCOMPARE(QDir(place.filePath(QStringLiteral("Brantec"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("VoltaneraIEE.conf")});
+    }
+
+    // A value no INI line can hold as text (a line break) is refused and
+    // nothing is written.
+    void aControlCharacterIsRefused()
+    {
+        QTemporaryDir place;
+        const QString file = place.filePath(QStringLiteral("VoltaneraIEE.conf"));
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". \"$0\" && write_configuration \"$@\""),
+                                            QStringLiteral(VOLTANERA_USER_SETUP), file, QStringLiteral("/a\nb.fdb"),
+                                            QStringLiteral("/i"), QStringLiteral("/d")});
+        QVERIFY(bash.waitForFinished(20000));
+        QVERIFY(bash.exitCode() != 0);
+        QVERIFY2(bash.readAllStandardError().startsWith("No se puede guardar en la configuración un valor con "
+                                                        "caracteres de control"),
+                 "the refusal says why");
+        QVERIFY(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void absentValuesReadAsEmptyText()

@@ -46,6 +46,8 @@ check "first start: the user's configuration exists, readable by the user alone"
   test "$(stat -c %a "$config")" = 600
 check "first start: the database is the user's own" test "$(value "$config" Basededatos)" = "$data/VoltaneraIEE.fdb"
 check "first start: the sheets go into the user's data" test -d "$(value "$config" Impresos)"
+check "first start: the data folder and the sheets folder are the user's alone" \
+  test "$(stat -c %a "$data")" = 700 -a "$(stat -c %a "$data/Impresos")" = 700
 check "first start: Directory is the installation's reports folder" \
   test -f "$(value "$config" Directory)/../voltaneraiee/scripts/user-setup"
 check "first start: a key of 32 bytes" test "$(value "$config" ClaveCifrado | base64 -d | wc -c)" = 32
@@ -64,6 +66,32 @@ cp "$config" "$work/config-before"
 start > "$work/out" 2>&1
 check "second start: exit status 0" test $? = 0
 check "second start: the configuration is kept" cmp "$config" "$work/config-before"
+
+# The key lives with the records: Desinstalar removes the configuration and
+# the record, and the next start gets the same key back, not a new one that
+# cannot read the stored SMTP passwords.
+key="$(value "$config" ClaveCifrado)"
+check "the key is kept with the records, the user's alone" \
+  test "$(cat "$data/ClaveCifrado")" = "$key" -a "$(stat -c %a "$data/ClaveCifrado")" = 600
+rm "$config" "$record"
+start > "$work/out" 2>&1
+check "after Desinstalar: exit status 0" test $? = 0
+check "after Desinstalar: the configuration has the same key" test "$(value "$config" ClaveCifrado)" = "$key"
+# The office's key, copied into the configuration by hand, is the one kept.
+office="$(head -c 32 /dev/urandom | base64 -w0)"
+sed -i "s|^ClaveCifrado=.*|ClaveCifrado=$office|" "$config"
+start > "$work/out" 2>&1
+rm "$config" "$record"
+start > "$work/out" 2>&1
+check "a key put into the configuration is the one kept" test "$(value "$config" ClaveCifrado)" = "$office"
+# A damaged key file is never replaced by a new key.
+rm "$config" "$record"
+echo "no es una clave" > "$data/ClaveCifrado"
+start > "$work/out" 2>&1
+check "a damaged key: exit status 1, and why" \
+  bash -c "test $? = 1 && grep -q 'ClaveCifrado no es válida' '$work/out'"
+check "a damaged key: left as it was, no configuration made" \
+  test "$(cat "$data/ClaveCifrado")" = "no es una clave" -a ! -e "$config"
 
 # Options go to the program, before anything is made.
 rm -rf "$home"; mkdir -p "$home"
