@@ -15,8 +15,9 @@ Opciones:
 
 La configuración se lee al arrancar y el programa nunca la escribe: el archivo
 que nombra la variable VOLTANERAIEE_CONFIG; si no, el del usuario,
-~/.config/Brantec/VoltaneraIEE.conf; si no, /etc/xdg/Brantec/VoltaneraIEE.conf.
-Valores de su sección [General]:
+~/.config/Brantec/VoltaneraIEE.conf, sobre el del administrador,
+/etc/xdg/Brantec/VoltaneraIEE.conf: cada valor que falta en el del usuario se
+toma del administrador. Valores de su sección [General]:
   Basededatos   la base de datos: un archivo local o servidor:/ruta/archivo.fdb
   Usuario       el usuario que ofrece el diálogo de conexión
   Impresos      la carpeta donde se escriben los boletines en PDF

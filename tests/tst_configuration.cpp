@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,91 @@ private slots:
         const auto key = ConfigurationKey::open();
         QVERIFY(key.has_value());
         QCOMPARE(key->read(QStringLiteral("Usuario")), QStringLiteral("ANA"));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // An administrator's preset (Brantec/VoltaneraIEE.conf in the first
+    // folder of XDG_CONFIG_DIRS holding one) is read under the user's own
+    // file, value by value: the user's file holds only what the user changes.
+    void theUsersFileIsReadOverThePreset_data()
+    {
+        QTest::addColumn<QByteArray>("user");     // the user's file; "-" for none
+        QTest::addColumn<QString>("Basededatos"); // expected values
+        QTest::addColumn<QString>("Usuario");
+        QTest::addColumn<QString>("Impresos");
+        QTest::newRow("no file of the user's: the preset") << QByteArray("-") << QStringLiteral("oficina:voltaneraiee")
+                                                           << QStringLiteral("VOLTANERA") << QString();
+        QTest::newRow("the user's own sheets folder") << QByteArray("[General]\nImpresos=/home/ana/Impresos\n")
+                                                      << QStringLiteral("oficina:voltaneraiee")
+                                                      << QStringLiteral("VOLTANERA") << QStringLiteral("/home/ana/Impresos");
+        QTest::newRow("a user of the user's") << QByteArray("[General]\nUsuario=ANA\n")
+                                              << QStringLiteral("oficina:voltaneraiee") << QStringLiteral("ANA") << QString();
+        QTest::newRow("a value emptied by the user stays empty") << QByteArray("[General]\nUsuario=\n")
+                                                                 << QStringLiteral("oficina:voltaneraiee") << QString()
+                                                                 << QString();
+        QTest::newRow("a database of the user's") << QByteArray("[General]\nBasededatos=/home/ana/a.fdb\n")
+                                                  << QStringLiteral("/home/ana/a.fdb") << QStringLiteral("VOLTANERA")
+                                                  << QString();
+    }
+
+    void theUsersFileIsReadOverThePreset()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QString, Basededatos);
+        QFETCH(QString, Usuario);
+        QFETCH(QString, Impresos);
+        qunsetenv("VOLTANERAIEE_CONFIG");
+        QTemporaryDir home, empty, machine;
+        const QByteArray presetKey = QByteArray(config::kPasswordKeyBytes, 'k').toBase64();
+        QVERIFY(QDir(machine.path()).mkpath(QStringLiteral("Brantec")));
+        testing::writeFile(machine, QStringLiteral("Brantec/VoltaneraIEE.conf"),
+                           "[General]\nBasededatos=oficina:voltaneraiee\nUsuario=VOLTANERA\nClaveCifrado=" + presetKey +
+                               "\n");
+        // The first folder holds no preset: the next one's is read.
+        qputenv("XDG_CONFIG_DIRS", (empty.path() + QLatin1Char(':') + machine.path()).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        if (user != "-") {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Brantec")));
+            testing::writeFile(home, QStringLiteral("Brantec/VoltaneraIEE.conf"), user);
+        }
+        QCOMPARE(config::machineWideLocation(), machine.filePath(QStringLiteral("Brantec/VoltaneraIEE.conf")));
+        const auto key = ConfigurationKey::open();
+        QVERIFY(key.has_value());
+        const config::MachineSettings settings = config::readMachineSettings(*key);
+        QCOMPARE(settings.Basededatos, Basededatos);
+        QCOMPARE(settings.Usuario, Usuario);
+        QCOMPARE(settings.Impresos, Impresos);
+        QCOMPARE(config::readPasswordKey(*key).toBase64(), presetKey);
+        qunsetenv("XDG_CONFIG_DIRS");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // VOLTANERAIEE_CONFIG names the one file read; a user's file that cannot
+    // be read is no configuration, never the preset in its place.
+    void theNamedFileOrAnUnreadableOwnFileHidesThePreset()
+    {
+        QTemporaryDir home, machine;
+        QVERIFY(QDir(machine.path()).mkpath(QStringLiteral("Brantec")));
+        testing::writeFile(machine, QStringLiteral("Brantec/VoltaneraIEE.conf"),
+                           "[General]\nBasededatos=oficina:voltaneraiee\nUsuario=VOLTANERA\n");
+        qputenv("XDG_CONFIG_DIRS", machine.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("VOLTANERAIEE_CONFIG", writeFile(QStringLiteral("named.conf"), "[General]\nImpresos=/i\n").toLocal8Bit());
+        {
+            const auto key = ConfigurationKey::open();
+            QVERIFY(key.has_value());
+            QVERIFY(key->read(QStringLiteral("Basededatos")).isEmpty());
+            QCOMPARE(key->read(QStringLiteral("Impresos")), QStringLiteral("/i"));
+        }
+        qunsetenv("VOLTANERAIEE_CONFIG");
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Brantec")));
+        const QString own = testing::writeFile(home, QStringLiteral("Brantec/VoltaneraIEE.conf"), "[General]\nUsuario=ANA\n");
+        QVERIFY(QFile::setPermissions(own, QFileDevice::Permissions()));
+        if (QFileInfo(own).isReadable())
+            qInfo("root reads every file: the unreadable case is not tried");
+        else
+            QVERIFY(!ConfigurationKey::open().has_value());
+        qunsetenv("XDG_CONFIG_DIRS");
         qunsetenv("XDG_CONFIG_HOME");
     }
 
