@@ -1,5 +1,9 @@
 #include "app/Arranque.h"
 #include "platform/identity/CommandLine.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBoxes.h"
+
+#include <string_view>
 
 namespace {
 
@@ -30,6 +34,13 @@ toma del administrador. Valores de su sección [General]:
 
 int main(int argc, char **argv)
 {
+    // The launcher's own failures (a home it cannot write, a preset it may
+    // not read): started from the menu, nobody reads its standard error.
+    if (argc == 3 && std::string_view(argv[1]) == "--show-failure") {
+        ui::Application application(argc, argv);
+        ui::showErrorBox(QString::fromLocal8Bit(argv[2]));
+        return 1;
+    }
     // Before the application object, which needs a display.
     if (const auto status = identity::handleCommandLine(argc, argv, {"VoltaneraIEE", kHelp}))
         return *status;

@@ -30,9 +30,10 @@ mkdir -p "$work/path"
 ln -s "$prefix/bin/voltaneraiee" "$work/path/voltaneraiee"
 
 home="$work/ana"
-xdg_dirs="$work/no-preset"
+xdg_dirs="$work/no-preset" screen=""
 start() { # start ARGS...: as the menu entry does
-  env -u VOLTANERAIEE_CONFIG -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" XDG_CONFIG_DIRS="$xdg_dirs" \
+  env -u VOLTANERAIEE_CONFIG -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u DISPLAY -u WAYLAND_DISPLAY \
+    ${screen:+DISPLAY=$screen} HOME="$home" XDG_CONFIG_DIRS="$xdg_dirs" \
     PATH="$work/path:$PATH" voltaneraiee "$@"
 }
 
@@ -86,13 +87,23 @@ rm "$config" "$record"
 start > "$work/out" 2>&1
 check "a key put into the configuration is the one kept" test "$(value "$config" ClaveCifrado)" = "$office"
 # A damaged key file is never replaced by a new key.
-rm "$config" "$record"
+rm "$config" "$record" "$home/started-with"
 echo "no es una clave" > "$data/ClaveCifrado"
 start > "$work/out" 2>&1
 check "a damaged key: exit status 1, and why" \
   bash -c "test $? = 1 && grep -q 'ClaveCifrado no es válida' '$work/out'"
 check "a damaged key: left as it was, no configuration made" \
   test "$(cat "$data/ClaveCifrado")" = "no es una clave" -a ! -e "$config"
+check "a damaged key, without a display: no window is tried" test ! -e "$home/started-with"
+# Started from the menu (a display, standard error read by nobody): the
+# failure is shown in the program's error box as well.
+screen=:0 start > "$work/out" 2>&1
+check "a damaged key, from the menu: exit status 1" test $? = 1
+check "  the program shows the failure, and only that" test "$(head -n 1 "$home/started-with")" = --show-failure
+check "  saying why and what failed" bash -c "grep -q 'ClaveCifrado no es válida' '$home/started-with' &&
+  grep -q 'No se ha podido preparar la instalación del usuario' '$home/started-with'"
+check "  and on standard error too" grep -q 'ClaveCifrado no es válida' "$work/out"
+rm -f "$home/started-with"
 
 # An administrator's preset naming a database (the first folder of
 # XDG_CONFIG_DIRS holds none, the second does): the first start makes no demo
