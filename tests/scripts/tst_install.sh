@@ -74,6 +74,10 @@ check "the record names the configuration" test "$(value "$record" Configuration
 check "the record names the shortcut and both menu entries" test "$(value "$record" Shortcuts)" = \
   "$desktop/Voltanera IEE.desktop;$menu/es.brantec.VoltaneraIEE.desktop;$menu/es.brantec.VoltaneraIEE.Desinstalar.desktop;"
 check "the record names the user's data, which stays" test "$(value "$record" DataLocation)" = "$data"
+# Every icon installed is in the record, and the record names nothing else there.
+installed_icons="$(find "$home/.local/share/icons" -type f | sort)"
+check "the icons are installed" test "$(wc -l <<<"$installed_icons")" = "$(find "$root/desktop/icons" -type f | wc -l)"
+check "the record names every icon installed" test "$(value "$record" Icons | tr ';' '\n' | sed '/^$/d' | sort)" = "$installed_icons"
 
 # A second run keeps the configuration as it is, and closes the data an
 # earlier version left open to every account.
