@@ -1,5 +1,9 @@
 #include "app/Arranque.h"
 #include "platform/identity/CommandLine.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBoxes.h"
+
+#include <string_view>
 
 namespace {
 
@@ -15,8 +19,9 @@ Opciones:
 
 La configuración se lee al arrancar y el programa nunca la escribe: el archivo
 que nombra la variable VOLTANERAIEE_CONFIG; si no, el del usuario,
-~/.config/Brantec/VoltaneraIEE.conf; si no, /etc/xdg/Brantec/VoltaneraIEE.conf.
-Valores de su sección [General]:
+~/.config/Brantec/VoltaneraIEE.conf, sobre el del administrador,
+/etc/xdg/Brantec/VoltaneraIEE.conf: cada valor que falta en el del usuario se
+toma del administrador. Valores de su sección [General]:
   Basededatos   la base de datos: un archivo local o servidor:/ruta/archivo.fdb
   Usuario       el usuario que ofrece el diálogo de conexión
   Impresos      la carpeta donde se escriben los boletines en PDF
@@ -29,6 +34,13 @@ Valores de su sección [General]:
 
 int main(int argc, char **argv)
 {
+    // The launcher's own failures (a home it cannot write, a preset it may
+    // not read): started from the menu, nobody reads its standard error.
+    if (argc == 3 && std::string_view(argv[1]) == "--show-failure") {
+        ui::Application application(argc, argv);
+        ui::showErrorBox(QString::fromLocal8Bit(argv[2]));
+        return 1;
+    }
     // Before the application object, which needs a display.
     if (const auto status = identity::handleCommandLine(argc, argv, {"VoltaneraIEE", kHelp}))
         return *status;

@@ -361,6 +361,73 @@ private slots:
         QCOMPARE(peer_->received().size(), before + 1);
     }
 
+    // A password goes only under TLS. The real server's "plain" listener
+    // offers AUTH LOGIN without STARTTLS, as any server does to a client
+    // whose STARTTLS someone on the way has stripped: standing for a distant
+    // server, it gets no AUTH and the password is never asked for (the
+    // message sent after shows the session unauthenticated); as what it is,
+    // a server on the loopback, it is the exception and gets the login.
+    void passwordOnlyUnderTls_data()
+    {
+        QTest::addColumn<bool>("loopbackException");
+        QTest::newRow("distant server") << false;
+        QTest::newRow("server on the loopback") << true;
+    }
+
+    void passwordOnlyUnderTls()
+    {
+        QFETCH(bool, loopbackException);
+        LimitsKept kept;
+        mail::limits().clearAuthOnLoopback = loopbackException;
+        const qsizetype before = peer_->received().size();
+        mail::Endpoint endpoint = *mail::parseEndpoint(peer_->server(QStringLiteral("plain")));
+        QCOMPARE(endpoint.tls, mail::Tls::WhenOffered);
+        mail::SmtpClient client;
+        client.open(endpoint);
+        QVERIFY(!client.encrypted());
+        QVERIFY(client.offersAuth(QStringLiteral("LOGIN")));
+        int asked = 0;
+        const QString error = failure([&] { client.login(kUser, [&] { return ++asked, kPassword; }); });
+        client.send(QStringLiteral("a@moncayo.example"), QStringLiteral("b@voltanera.example"),
+                    mail::composeMessage(plainMessage(), QDateTime::currentDateTime()));
+        client.close();
+        const QList<SmtpPeer::Received> after = peer_->received();
+        QCOMPARE(after.size(), before + 1);
+        const QJsonObject meta = after.last().meta;
+        QCOMPARE(meta.value(QStringLiteral("tls")).toBool(), false);
+        if (loopbackException) {
+            QCOMPARE(error, QString());
+            QCOMPARE(asked, 1);
+            QCOMPARE(meta.value(QStringLiteral("login")).toString(), kUser);
+        } else {
+            QCOMPARE(error, QStringLiteral("El servidor de correo no ofrece STARTTLS en el puerto %1 y la contraseña "
+                                           "no se envía sin cifrar; escriba el servidor con el puerto 587 (STARTTLS) "
+                                           "o 465 (TLS); no se ha enviado nada")
+                                .arg(endpoint.port));
+            QCOMPARE(asked, 0);
+            QVERIFY(meta.value(QStringLiteral("login")).isNull());
+            QVERIFY(meta.value(QStringLiteral("password")).isNull());
+        }
+    }
+
+    // Where STARTTLS is on offer, the exception changes nothing: AUTH goes
+    // under TLS, to a distant server as to a local one.
+    void passwordUnderStartTlsWhenDistant()
+    {
+        LimitsKept kept;
+        mail::limits().clearAuthOnLoopback = false;
+        const qsizetype before = peer_->received().size();
+        mail::SmtpClient client;
+        client.open(*mail::parseEndpoint(peer_->server(QStringLiteral("starttls"))));
+        QVERIFY(client.encrypted());
+        client.login(kUser, [] { return kPassword; });
+        client.send(QStringLiteral("a@moncayo.example"), QStringLiteral("b@voltanera.example"),
+                    mail::composeMessage(plainMessage(), QDateTime::currentDateTime()));
+        client.close();
+        QCOMPARE(peer_->received().size(), before + 1);
+        QCOMPARE(peer_->received().last().meta.value(QStringLiteral("password")).toString(), kPassword);
+    }
+
     // The name of EHLO: the fully qualified one, completed by the domain
     // name when the host name has no dot; else the address literal.
     void greetingName_data()

@@ -36,10 +36,13 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +170,8 @@ class TestReportOutput : public QObject {
     std::unique_ptr<report::PdfRenderer> renderer_;
     std::unique_ptr<report::ReportProject> project_;
     QStringList codes_, names_, provinceNames_;
+    QByteArray memoryPdf_;
+    int memoryPages_ = 0;
 
     QString projectPath() const { return dir_.filePath(u"Prueba.rav"_s); }
 
@@ -532,6 +537,118 @@ private slots:
         QVERIFY(project_->execute());
         checkPages(testing::pdfText(path), testing::pdfPages(path));
         QCOMPARE(disk.entries(), QStringList{u"Informe.pdf"_s});
+    }
+
+private:
+    // The way a file is written: the engine's PDF, a printer told to print
+    // into a file, a PDF made in memory.
+    enum class Writer { Engine, Printer, Memory };
+
+    void writeReport(Writer writer, const QString &path)
+    {
+        openProject();
+        if (writer == Writer::Printer) {
+            QPrinter device(QPrinter::HighResolution);
+            device.setOutputFormat(QPrinter::PdfFormat);
+            device.setOutputFileName(path);
+            report::ReportRun run(*project_->selectedReport(),
+                                  [this](const QString &name) { return project_->connection(name); });
+            report::printReport(run, device, {});
+        } else if (writer == Writer::Memory) {
+            if (memoryPdf_.isEmpty()) {
+                const QString made = dir_.filePath(u"EnMemoria.pdf"_s);
+                toFile(made);
+                QVERIFY(project_->execute());
+                QFile file(made);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                memoryPdf_ = file.readAll();
+                memoryPages_ = testing::pdfPages(made);
+            }
+            report::writeWholePdf(path, memoryPdf_, memoryPages_);
+        } else {
+            toFile(path);
+            QVERIFY(project_->execute());
+        }
+    }
+
+private slots:
+    // The sheets carry applicants' names, NIF and addresses: a new file is
+    // 0600 whatever the umask; one written over an existing file keeps that
+    // file's mode, or 0600 where it was open wider.
+    void writtenFilesArePrivate_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<int>("earlier"); // the mode of the file replaced; -1: none
+        QTest::addColumn<int>("mode");
+        const QList<std::pair<Writer, const char *>> writers = {
+            {Writer::Engine, "PDF"}, {Writer::Printer, "printer"}, {Writer::Memory, "in memory"}};
+        for (const auto &[writer, name] : writers) {
+            const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(u"%1, %2"_s.arg(QLatin1String(name), QLatin1String(what)))); };
+            row("new file") << int(writer) << -1 << 0600;
+            row("over 0644") << int(writer) << 0644 << 0600;
+            row("over 0640") << int(writer) << 0640 << 0600;
+            row("over 0600") << int(writer) << 0600 << 0600;
+            row("over 0400") << int(writer) << 0400 << 0400;
+        }
+    }
+
+    void writtenFilesArePrivate()
+    {
+        QFETCH(int, writer);
+        QFETCH(int, earlier);
+        QFETCH(int, mode);
+        const mode_t umask = ::umask(022);
+        const auto restore = qScopeGuard([umask] { ::umask(umask); });
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Exp1.pdf"_s);
+        if (earlier >= 0) {
+            testing::writeFile(folder, u"Exp1.pdf"_s, "%PDF-1.4 la hoja de ayer\n");
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(earlier)) == 0);
+        }
+        writeReport(static_cast<Writer>(writer), path);
+        if (QTest::currentTestFailed())
+            return;
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(int(status.st_mode & 07777), mode);
+        QVERIFY(testing::pdfPages(path) > 1);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"Exp1.pdf"_s});
+    }
+
+    // A symbolic link in the file's place is refused with a message: neither
+    // followed (its target keeps its bytes) nor replaced (the link stays).
+    void aLinkInThePlaceIsRefused_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::newRow("PDF") << int(Writer::Engine);
+        QTest::newRow("printer") << int(Writer::Printer);
+        QTest::newRow("in memory") << int(Writer::Memory);
+    }
+
+    void aLinkInThePlaceIsRefused()
+    {
+        QFETCH(int, writer);
+        QTemporaryDir folder, elsewhere;
+        const QByteArray kept = "%PDF-1.4 otro archivo\n";
+        const QString target = testing::writeFile(elsewhere, u"otro.pdf"_s, kept);
+        const QString path = folder.filePath(u"Exp1.pdf"_s);
+        QVERIFY(QFile::link(target, path));
+        QString message;
+        try {
+            writeReport(static_cast<Writer>(writer), path);
+        } catch (const platform::Error &error) {
+            message = error.message();
+        }
+        QCOMPARE(message, u"No se escribe el archivo %1: en su lugar hay un enlace simbólico; bórrelo o elija otro "
+                          "nombre"_s.arg(path));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"Exp1.pdf"_s});
     }
 
     // A file chosen in the options that exists already is replaced only when

@@ -470,6 +470,11 @@ private slots:
         QTest::newRow("reply line too long")
             << "long" << QStringList({QStringLiteral("Ferror: El servidor de correo ha enviado una línea de respuesta "
                                                      "de más de 16384 caracteres")});
+        QTest::newRow("password in clear")
+            << "clear password"
+            << QStringList({QStringLiteral("Ferror: El servidor de correo no ofrece STARTTLS en el puerto @PORT y la "
+                                           "contraseña no se envía sin cifrar; escriba el servidor con el puerto 587 "
+                                           "(STARTTLS) o 465 (TLS); no se ha enviado nada")});
         QTest::newRow("attached file missing")
             << "missing file" << QStringList({QStringLiteral("Ferror: No se puede leer el fichero adjunto @FILE: @ANY")});
         QTest::newRow("sheet PDF missing")
@@ -501,6 +506,10 @@ private slots:
         } else if (kind == QLatin1String("no starttls")) {
             server = peer_->server(QStringLiteral("plain"));
             mail::limits().portProtection[peer_->port(QStringLiteral("plain"))] = mail::Tls::Required;
+        } else if (kind == QLatin1String("clear password")) {
+            // The loopback stands for a distant server here.
+            server = peer_->server(QStringLiteral("plain"));
+            mail::limits().clearAuthOnLoopback = false;
         } else if (kind == QLatin1String("no mechanism")) {
             scripted.ehlo = "250-scripted\r\n250 AUTH CRAM-MD5\r\n";
         } else if (kind == QLatin1String("badcert")) {
@@ -531,7 +540,9 @@ private slots:
                       kind == QLatin1String("wrong password") ? QStringLiteral("otra") : kPassword);
 
         const qsizetype before = peer_->received().size();
-        const Outcome outcome = send(s, kind == QLatin1String("greeting") ? QStringLiteral("sheet_failure") : QString());
+        const Outcome outcome = send(s, kind == QLatin1String("greeting")         ? QStringLiteral("sheet_failure")
+                                        : kind == QLatin1String("clear password") ? QStringLiteral("sheet_clear_password")
+                                                                                  : QString());
         QCOMPARE(outcome.boxes.size(), boxes.size());
         for (qsizetype i = 0; i < boxes.size(); ++i) {
             QString expected = boxes[i];

@@ -6,6 +6,7 @@
 #include "platform/ui/LoginDialog.h"
 #include "platform/ui/MessageBoxes.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -124,6 +125,28 @@ private slots:
         QCOMPARE(error[0].text, message[0].text);
         QCOMPARE(error[0].iconNull, message[0].iconNull);
         QVERIFY(error[0].iconNull);
+    }
+
+    // The launcher's failures reach the user in this box ("VoltaneraIEE
+    // --show-failure TEXT"): two lines with long paths, shown whole.
+    void aLauncherFailureIsShownWhole()
+    {
+        const QString text = QStringLiteral(
+            "La clave /home/ana.martinez/.local/share/VoltaneraIEE/ClaveCifrado no es válida; no se sustituye "
+            "(las contraseñas SMTP guardadas dependen de ella).\nNo se ha podido preparar la instalación del "
+            "usuario ana.martinez.");
+        bool whole = false;
+        ModalAnswerer answer;
+        answer.then([&](QWidget *modal) {
+            const auto *label = modal->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            whole = label && label->text() == text && label->width() >= label->minimumSizeHint().width() &&
+                    label->height() >= label->heightForWidth(label->width());
+            QVERIFY(testing::saveScreenshot(modal, QStringLiteral("launcher-failure")));
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        ui::showErrorBox(text);
+        QVERIFY(answer.allAnswered());
+        QVERIFY2(whole, "the text is shown whole, unclipped");
     }
 
     // --- message box -------------------------------------------------------

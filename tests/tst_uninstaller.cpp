@@ -339,6 +339,33 @@ private slots:
         QVERIFY(!window.isVisible());
     }
 
+    // The icons the installation put into the user's icon theme go with the
+    // shortcuts; anything else the record names there stays.
+    void theRecordedIconsGoAndNothingElse()
+    {
+        Installation installation;
+        const QString theme = installation.home + QStringLiteral("/.local/share/icons/hicolor");
+        const QStringList icons{theme + QStringLiteral("/48x48/apps/es.brantec.VoltaneraIEE.png"),
+                                theme + QStringLiteral("/scalable/apps/es.brantec.VoltaneraIEE.svg")};
+        for (const QString &icon : icons)
+            writeText(icon, "icon");
+        installation.make(QStringLiteral("<home>/.local/share/icons/hicolor/48x48/apps/otra.png"));
+        installation.make(QStringLiteral("<home>/es.brantec.VoltaneraIEE.png"));
+        installation.set(QStringLiteral("Icons=") + icons.join(QLatin1Char(';')) +
+                         QStringLiteral(";<home>/.local/share/icons/hicolor/48x48/apps/otra.png;"
+                                        "<home>/es.brantec.VoltaneraIEE.png;"));
+        installation.write();
+        TFmain window;
+        ModalAnswerer answer;
+        answer.press(QStringLiteral("Sí"));
+        QCOMPARE(clickRemove(window, answer), QStringList{confirmation(installation.programFolder)});
+        for (const QString &icon : icons)
+            QVERIFY2(!QFile::exists(icon), qPrintable(icon));
+        for (const QString &file : installation.made)
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+        QVERIFY(installation.recordsKept());
+    }
+
     void withoutConfigurationOnlyTheShortcutsGoSilently()
     {
         Installation installation;

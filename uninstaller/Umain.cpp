@@ -78,6 +78,17 @@ void checkProgramFolder(const config::MachineSettings &settings, const Uninstall
 
 // A shortcut or menu entry an installation writes: a desktop entry file, or
 // a link, named by its full path. Never a folder, whatever a record says.
+// Only the program's own icon files go, whatever else a record (a file the
+// user can edit) may name.
+bool isOurIcon(const QString &path)
+{
+    const QFileInfo icon(path);
+    return QDir::isAbsolutePath(path) && path.contains(QLatin1String("/icons/")) &&
+           (icon.fileName() == QLatin1String("es.brantec.VoltaneraIEE.png") ||
+            icon.fileName() == QLatin1String("es.brantec.VoltaneraIEE.svg")) &&
+           (icon.isSymLink() || icon.isFile());
+}
+
 bool isShortcut(const QString &path)
 {
     const QFileInfo entry(path);
@@ -171,6 +182,9 @@ void TFmain::removeShortcuts(const UninstallRecord &record)
         if (isShortcut(shortcut))
             QFile::remove(shortcut);
     }
+    for (const QString &icon : record.icons)
+        if (isOurIcon(icon))
+            QFile::remove(icon);
 }
 
 bool TFmain::moveProgramFolderToTrash()

@@ -43,7 +43,8 @@ public:
 
 private:
     // The shortcuts and menu entries the record names, or the two of an
-    // installation without one; those already gone are no failure.
+    // installation without one, and the icons it names; those already gone
+    // are no failure.
     void removeShortcuts(const uninstaller::UninstallRecord &record);
     // Step of the folder: the confirmation, a progress window for a large
     // folder, and the trash's own error. False when the user declines; a

@@ -37,6 +37,8 @@ UninstallRecord UninstallRecord::read(const QString &path)
             record.installLocation = value.trimmed();
         } else if (key == "Shortcuts") {
             record.shortcuts = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        } else if (key == "Icons") {
+            record.icons = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         } else if (key == "DataLocation") {
             record.dataLocation = value;
         }

@@ -17,6 +17,8 @@ namespace uninstaller {
 //   Shortcuts        every shortcut and menu entry it wrote, each path
 //                    followed by ';'
 //   DataLocation     the user's data folder, which is never removed
+//   Icons            every icon file it put into the user's icon theme,
+//                    each path followed by ';'
 //
 // The file is written by a shell script, values as they are: ';' and ','
 // belong to the paths, so it is not read as QSettings reads an INI file
@@ -32,6 +34,7 @@ struct UninstallRecord {
     // Absent when the record does not say (the key is missing).
     std::optional<QString> installLocation;
     std::optional<QStringList> shortcuts;
+    QStringList icons;
     QString dataLocation;
 
     static UninstallRecord read(const QString &path);

@@ -14,8 +14,10 @@ namespace config {
 // scripts/run) and only ever read here: opening it never creates it.
 //
 // Windows: HKEY_LOCAL_MACHINE\Software\Brantec\VoltaneraIEE.
-// Elsewhere: an INI file, by default /etc/xdg/Brantec/VoltaneraIEE.conf (see
-// configurationLocation).
+// Elsewhere: the INI file VOLTANERAIEE_CONFIG names; else the user's own
+// file read over the administrator's preset (machineWideLocation): a value
+// the user's file holds wins, any other comes from the preset, so a user's
+// file need hold only what that user changes.
 class ConfigurationKey {
 public:
     // The key, or nothing when it is absent or cannot be read.
@@ -29,8 +31,10 @@ public:
     ~ConfigurationKey();
 
 private:
-    explicit ConfigurationKey(std::unique_ptr<QSettings> settings);
+    ConfigurationKey(std::unique_ptr<QSettings> settings, std::unique_ptr<QSettings> preset);
     std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<QSettings> preset_; // under settings_, when there are two
+
 };
 
 // Where the key lives on this platform (a file path, or the registry path).
@@ -38,6 +42,11 @@ private:
 // user's own file (~/.config/Brantec/VoltaneraIEE.conf, written by an
 // installation without root) when it exists; else the machine-wide file.
 QString configurationLocation();
+
+// The administrator's machine-wide preset: Brantec/VoltaneraIEE.conf in the
+// first folder of XDG_CONFIG_DIRS (default /etc/xdg) that holds one, else
+// where the first folder would hold it. The registry key on Windows.
+QString machineWideLocation();
 
 // Where the installation records what it installed, which the uninstaller
 // removes with the key: the uninstall entry of the system's program list on

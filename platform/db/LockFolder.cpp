@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,18 @@ bool accessible(const QString &folder)
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
+// Whether the common folder is the engine's own: a real folder (lstat: a
+// link is not followed) of an owner every account must trust anyway. A
+// folder another account made first would hold, and could tamper with, the
+// lock tables of every user's engine.
+bool trustedCommonFolder(const QString &folder, const QList<uint> &trustedOwners)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    return trustedOwners.contains(static_cast<uint>(info.st_uid)) && accessible(folder);
+}
+
 // Makes (or takes) a folder that only this user can reach: an existing one
 // must be a real folder of this user's, closed to others, never a link
 // somebody else planted.
@@ -56,6 +69,16 @@ QString makePrivateFolder(const QString &folder, uint uid)
     return {};
 }
 
+// A new folder of a name nobody can foresee (mkdtemp: 0700, made here or
+// not at all), for when the usual name is taken.
+LockFolderChoice makeUnforeseenFolder(const QString &stem)
+{
+    QByteArray path = QFile::encodeName(stem + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(path.data()) == nullptr)
+        return {QFile::decodeName(path), cannotUse(QFile::decodeName(path), systemReason(errno))};
+    return {QFile::decodeName(path), {}};
+}
+
 QString engineServerMode()
 {
     // Read once the lock folder is chosen: reading the configuration fixes
@@ -69,9 +92,18 @@ QString engineServerMode()
 
 } // namespace
 
-LockFolderChoice chooseLockFolder(const QString &defaultFolder, const QByteArray &runtimeFolder, uint uid)
+QList<uint> commonFolderOwners()
 {
-    if (QFileInfo(defaultFolder).isDir() && accessible(defaultFolder))
+    QList<uint> owners{0};
+    if (const struct passwd *firebird = ::getpwnam("firebird"))
+        owners.append(static_cast<uint>(firebird->pw_uid));
+    return owners;
+}
+
+LockFolderChoice chooseLockFolder(const QString &defaultFolder, const QByteArray &runtimeFolder, uint uid,
+                                  const QList<uint> &trustedOwners)
+{
+    if (trustedCommonFolder(defaultFolder, trustedOwners))
         return {};
     // The session's runtime folder is the user's own (0700, removed at
     // logout); without one, a folder of the user's own in /tmp.
@@ -79,7 +111,11 @@ LockFolderChoice chooseLockFolder(const QString &defaultFolder, const QByteArray
     const QString folder = !runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()
                                ? QDir(runtime).filePath(QStringLiteral("firebird"))
                                : QStringLiteral("%1-%2").arg(defaultFolder).arg(uid);
-    return {folder, makePrivateFolder(folder, uid)};
+    if (makePrivateFolder(folder, uid).isEmpty())
+        return {folder, {}};
+    // Another account may take a name it can foresee first (a file, a link,
+    // a folder of its own): the user still starts, in a folder of a new name.
+    return makeUnforeseenFolder(QStringLiteral("%1-%2").arg(defaultFolder).arg(uid));
 }
 
 void prepareEngineLockFolder()
@@ -87,7 +123,8 @@ void prepareEngineLockFolder()
     static const bool prepared = [] {
         if (qEnvironmentVariableIsSet(kLockVariable))
             return true;
-        LockFolderChoice choice = chooseLockFolder(kDefaultLockFolder, qgetenv("XDG_RUNTIME_DIR"), ::geteuid());
+        LockFolderChoice choice = chooseLockFolder(kDefaultLockFolder, qgetenv("XDG_RUNTIME_DIR"), ::geteuid(),
+                                                   commonFolderOwners());
         if (!choice.folder.isEmpty() && choice.problem.isEmpty())
             qputenv(kLockVariable, QFile::encodeName(choice.folder));
         madeChoice() = choice;

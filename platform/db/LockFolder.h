@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace db {
@@ -7,9 +8,12 @@ namespace db {
 // The embedded engine (a local database file opened in this process) keeps
 // its lock tables in the folder FIREBIRD_LOCK names, /tmp/firebird by
 // default. The Firebird server package makes that folder firebird:firebird
-// 0770, closed to ordinary accounts, so a user outside that group gets a
-// folder of their own: $XDG_RUNTIME_DIR/firebird, or /tmp/firebird-<uid>
-// where the session has no runtime folder.
+// 0770, closed to ordinary accounts. It is used only as that: a real folder
+// (not a link) owned by root or the firebird account, which this user may
+// use. Anybody else gets a folder of their own: $XDG_RUNTIME_DIR/firebird,
+// or /tmp/firebird-<uid> where the session has no runtime folder, and when
+// that name is taken (another account can foresee it), a new folder of an
+// unforeseeable name, /tmp/firebird-<uid>-XXXXXX.
 //
 // A private folder is safe because the engine runs as a "Super" server
 // (Debian's default ServerMode): it opens a database file exclusively, so a
@@ -42,7 +46,11 @@ struct LockFolderChoice {
     QString folder;  // the folder FIREBIRD_LOCK names; empty: the engine's default
     QString problem; // why that folder cannot be used; empty when it can
 };
-LockFolderChoice chooseLockFolder(const QString &defaultFolder, const QByteArray &runtimeFolder, uint uid);
+// trustedOwners: the accounts whose defaultFolder is the engine's own.
+LockFolderChoice chooseLockFolder(const QString &defaultFolder, const QByteArray &runtimeFolder, uint uid,
+                                  const QList<uint> &trustedOwners);
+// Root and the firebird account, where it exists.
+QList<uint> commonFolderOwners();
 
 // Whether a ServerMode value of the engine's configuration shares database
 // files between engines through the lock folder.

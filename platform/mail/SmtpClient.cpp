@@ -24,6 +24,9 @@ const QString kCertificate = QStringLiteral(
     "El certificado del servidor de correo %1 no es de confianza (%2); no se ha enviado la contraseña ni el mensaje");
 const QString kNoRecipient = QStringLiteral("El mensaje no tiene dirección de destinatario");
 const QString kTlsFailed = QStringLiteral("No se ha podido cifrar la conexión con el servidor de correo: %1");
+const QString kClearPassword = QStringLiteral(
+    "El servidor de correo no ofrece STARTTLS en el puerto %1 y la contraseña no se envía sin cifrar; "
+    "escriba el servidor con el puerto 587 (STARTTLS) o 465 (TLS); no se ha enviado nada");
 const QString kNoMechanism = QStringLiteral("El servidor de correo no ofrece un método de autenticación admitido "
                                             "(LOGIN o PLAIN); no se ha enviado nada");
 
@@ -276,6 +279,13 @@ bool SmtpClient::offersAuth(const QString &mechanism) const
 void SmtpClient::login(const QString &user, const std::function<QString()> &password)
 {
     requireOpen();
+    // A password sent in clear is read by anyone on the way, and one who
+    // strips STARTTLS from the server's reply makes any server look as if it
+    // had none: so no AUTH without TLS. A server on the loopback is the
+    // exception: nothing between this program and it can read the line (a
+    // local relay or a TLS tunnel to the provider, e.g. stunnel, listens there).
+    if (!socket_.isEncrypted() && !(limits_.clearAuthOnLoopback && socket_.peerAddress().isLoopback()))
+        fail(kClearPassword.arg(endpoint_.port));
     QString name;
     Reply reply;
     if (offersAuth(QStringLiteral("LOGIN"))) {

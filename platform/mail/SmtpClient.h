@@ -40,8 +40,9 @@ public:
 
     // Authenticates, or fails: AUTH LOGIN (RFC 4954) when the server lists
     // LOGIN, else AUTH PLAIN (RFC 4616) when it lists PLAIN; a server that
-    // lists neither is refused before anything is sent. Where STARTTLS was
-    // offered, open() has put the dialogue under TLS before this. The
+    // lists neither is refused before anything is sent. Only under TLS (a
+    // server on the loopback excepted): on a connection in clear it fails
+    // before any AUTH, naming 587 and 465. The
     // password is asked for only once a mechanism is chosen, and forgotten
     // once sent.
     void login(const QString &user, const std::function<QString()> &password);

@@ -22,6 +22,13 @@ namespace {
 const QString kCannotWrite = QStringLiteral("No se puede escribir el archivo %1: %2");
 const QString kDiskFull = QStringLiteral("No queda espacio en el disco de la carpeta %1: el archivo %2 no se ha escrito");
 const QString kIncomplete = QStringLiteral("El archivo %1 no se ha escrito completo: %2");
+const QString kLinkInPlace = QStringLiteral(
+    "No se escribe el archivo %1: en su lugar hay un enlace simbólico; bórrelo o elija otro nombre");
+const QString kNotAFile =
+    QStringLiteral("No se escribe el archivo %1: en su lugar hay algo que no es un archivo; elija otro nombre");
+// A new file is readable by its owner alone: the sheets carry applicants'
+// names, NIF and addresses.
+constexpr mode_t kPrivate = 0600;
 // Below this much free room a file system that refused a write is full.
 constexpr qint64 kNearlyFull = 64 * 1024;
 // The trailer, startxref and its offset sit in the last bytes of a PDF.
@@ -41,6 +48,25 @@ bool isDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
     if (isDiskFull(error))
         throw platform::Error(kDiskFull.arg(folderOf(fileName), fileName));
     throw platform::Error(kCannotWrite.arg(fileName, systemReason(error)));
+}
+
+// The mode the file written takes: the one of the file it replaces, or
+// kPrivate where that one was open wider (or there was none). A link in its
+// place is refused, neither followed (it may point anywhere) nor replaced.
+mode_t replacingMode(const QString &fileName)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(fileName).constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return kPrivate;
+        refuse(fileName, errno);
+    }
+    if (S_ISLNK(status.st_mode))
+        throw platform::Error(kLinkInPlace.arg(fileName));
+    if (!S_ISREG(status.st_mode))
+        throw platform::Error(kNotAFile.arg(fileName));
+    const mode_t mode = status.st_mode & 0777;
+    return (mode & ~kPrivate) != 0 ? kPrivate : mode;
 }
 
 // Whether the disk of this folder has (next to) no room left: what a writer
@@ -177,6 +203,7 @@ void writeWholePdf(const QString &fileName, const QByteArray &pdf, int pages)
     // Made in memory, it is checked before anything reaches the disk.
     if (const QString defect = pdfDefect(pdf, pages); !defect.isEmpty())
         throw platform::Error(kIncomplete.arg(fileName, defect));
+    const mode_t mode = replacingMode(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         const int error = errno;
@@ -190,7 +217,7 @@ void writeWholePdf(const QString &fileName, const QByteArray &pdf, int pages)
         file.cancelWriting();
         refuse(fileName, error);
     }
-    if (::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         const int error = errno;
         file.cancelWriting();
         refuse(fileName, error);
@@ -206,16 +233,18 @@ void writeWholePdf(const QString &fileName, const QByteArray &pdf, int pages)
 PendingFile::PendingFile(const QString &fileName) : fileName_(fileName)
 {
     const QFileInfo info(fileName);
+    // Refused before anything is written.
+    replacingMode(fileName);
     // A name of our own beside the destination (same file system, so the
-    // rename is atomic), held by creating it empty; made as any new file is
-    // (the user's umask), not private as a temporary file would be.
+    // rename is atomic), held by creating it empty and private; it takes the
+    // destination's mode when it takes its name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         // The destination's suffix stays last: a printer picks its format by it.
         const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
         const QString candidate = info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
                                   QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
                                   suffix;
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivate);
         if (fd >= 0) {
             ::close(fd);
             temporary_ = candidate;
@@ -260,6 +289,19 @@ void PendingFile::commitPdf(int pages)
         if (error != 0)
             refuse(fileName_, error);
         throw platform::Error(kIncomplete.arg(fileName_, defect));
+    }
+    // What is in the destination's place now (the writing took a while).
+    mode_t mode = kPrivate;
+    try {
+        mode = replacingMode(fileName_);
+    } catch (const platform::Error &) {
+        discard();
+        throw;
+    }
+    if (::chmod(QFile::encodeName(temporary_).constData(), mode) != 0) {
+        error = errno;
+        discard();
+        refuse(fileName_, error);
     }
     // The new file takes the name the earlier one had, at once.
     if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(fileName_).constData()) != 0) {

@@ -11,7 +11,10 @@ namespace report {
 // cross-reference, page count), and only then does it take the
 // destination's name. On any failure the destination keeps what it held and
 // a platform::Error says why: "No queda espacio en el disco ..." when the
-// folder's disk is full, the system's reason otherwise.
+// folder's disk is full, the system's reason otherwise. The file takes the
+// mode of the one it replaces, or 0600 where that was open wider or there
+// was none; a symbolic link in its place is refused, never followed nor
+// replaced.
 
 // Writes a PDF made in memory to fileName. pages: the pages it must hold.
 // (A report's PDF goes to a PendingFile instead: its size follows its rows.)

@@ -77,12 +77,36 @@ sql "$work/restaurada.fdb" "DELETE FROM INSTALACION WHERE ID > 4; COMMIT;" >/dev
 replaced="$(contents "$work/restaurada.fdb")"
 check "  (it holds other rows than the backup)" test -n "$replaced" -a "$replaced" != "$(contents "$db")"
 chmod 0640 "$work/restaurada.fdb"
-"$restore" "$work/oficina.fbk" "$work/restaurada.fdb" > "$work/out" 2>&1
+# The swap as mv sees it: the header of the database being replaced at that
+# moment (shut down: no workstation can attach in between).
+mkdir -p "$work/bin"
+cat > "$work/bin/mv" <<'MV'
+#!/bin/sh
+for last; do :; done
+fbstat -h "$last" > "$SWAP_SEEN" 2>&1
+[ -z "${SWAP_FAILS:-}" ] || exit 1
+exec /bin/mv "$@"
+MV
+chmod +x "$work/bin/mv"
+shut_down() { grep -E '^[[:space:]]*Attributes' "$1" | grep -q shutdown; }
+online() { fbstat -h "$1" > "$work/header" 2>&1 && grep -q '^Database header page' "$work/header" && ! shut_down "$work/header"; }
+PATH="$work/bin:$PATH" SWAP_SEEN="$work/swap-seen" "$restore" "$work/oficina.fbk" "$work/restaurada.fdb" > "$work/out" 2>&1
 check "a restore over an existing database succeeds" test $? = 0
+check "  the database replaced was shut down for the swap" shut_down "$work/swap-seen"
+check "  the new database is online" online "$work/restaurada.fdb"
+check "  and so is the one replaced, brought online again" online "$work/restaurada.fdb.anterior"
 check "  which then holds the backup's rows" same_tables "$db" "$work/restaurada.fdb"
 check "  and keeps its mode" test "$(stat -c %a "$work/restaurada.fdb")" = 640
 check "  the database it replaced is kept as .anterior" test "$(contents "$work/restaurada.fdb.anterior")" = "$replaced"
 check "  and no half-made file is left" test -z "$(find "$work" -name '.*restaurando*' -o -name '.*.fbk.*')"
+# A swap that fails: the database is brought online again, unchanged.
+kept="$(contents "$work/restaurada.fdb")"
+PATH="$work/bin:$PATH" SWAP_SEEN="$work/swap-seen" SWAP_FAILS=1 "$restore" "$work/oficina.fbk" "$work/restaurada.fdb" \
+  > "$work/out" 2>&1
+check "a failed swap is reported" bash -c "test $? = 1 && grep -q 'no se ha podido poner la base de datos restaurada' '$work/out'"
+check "  the database was shut down for it" shut_down "$work/swap-seen"
+check "  and is online again" online "$work/restaurada.fdb"
+check "  holding what it held" test "$(contents "$work/restaurada.fdb")" = "$kept"
 
 # Refusals: the database stays as it was.
 target="$work/restaurada.fdb"

@@ -43,6 +43,8 @@ for report in "$root"/reports/*.rav; do
   check "the report project $(basename "$report") is in the program folder" cmp "$report" "$program/$(basename "$report")"
 done
 check "the sheets folder is in the user's data" test -d "$data/Impresos"
+check "the data folder and the sheets folder are the user's alone" \
+  test "$(stat -c %a "$data")" = 700 -a "$(stat -c %a "$data/Impresos")" = 700
 check "the configuration is the user's own file" test -f "$config"
 check "the configuration is readable by the user alone (it holds the key)" test "$(stat -c %a "$config")" = 600
 check "Directory is the program folder" test "$(value "$config" Directory)" = "$program"
@@ -72,12 +74,29 @@ check "the record names the configuration" test "$(value "$record" Configuration
 check "the record names the shortcut and both menu entries" test "$(value "$record" Shortcuts)" = \
   "$desktop/Voltanera IEE.desktop;$menu/es.brantec.VoltaneraIEE.desktop;$menu/es.brantec.VoltaneraIEE.Desinstalar.desktop;"
 check "the record names the user's data, which stays" test "$(value "$record" DataLocation)" = "$data"
+# Every icon installed is in the record, and the record names nothing else there.
+installed_icons="$(find "$home/.local/share/icons" -type f | sort)"
+check "the icons are installed" test "$(wc -l <<<"$installed_icons")" = "$(find "$root/desktop/icons" -type f | wc -l)"
+check "the record names every icon installed" test "$(value "$record" Icons | tr ';' '\n' | sed '/^$/d' | sort)" = "$installed_icons"
 
-# A second run keeps the configuration as it is.
+# A second run keeps the configuration as it is, and closes the data an
+# earlier version left open to every account.
 cp "$config" "$work/config-before"
+chmod 755 "$data" "$data/Impresos"
 run_install > "$work/out" 2>&1
 check "a second run succeeds" test $? = 0
 check "a second run keeps the configuration" cmp "$config" "$work/config-before"
+check "a second run closes the data folders" \
+  test "$(stat -c %a "$data")" = 700 -a "$(stat -c %a "$data/Impresos")" = 700
+
+# The key lives with the records: the configuration removed (Desinstalar),
+# the next installation writes the same key again.
+key="$(value "$config" ClaveCifrado)"
+check "the key is kept with the records" test "$(cat "$data/ClaveCifrado")" = "$key"
+mv "$config" "$work/config-kept"
+run_install > "$work/out" 2>&1
+check "reinstalled: the same key" test "$(value "$config" ClaveCifrado)" = "$key"
+cp "$work/config-kept" "$config"
 
 # An older installation: the data folder was the program folder, no key.
 printf '[General]\nBasededatos=%s\nUsuario=PEPE\nImpresos=%s\nDirectory=%s\n' \
@@ -87,6 +106,10 @@ check "an older configuration: Directory moves to the program folder" test "$(va
 check "an older configuration: the user is kept" test "$(value "$config" Usuario)" = "PEPE"
 check "an older configuration: a key is added under [General]" \
   test "$(sed -n '2s/=.*//p' "$config")" = ClaveCifrado -a "$(value "$config" ClaveCifrado | base64 -d | wc -c)" = 32
+check "an older configuration: the key added is the one kept with the records" \
+  test "$(value "$config" ClaveCifrado)" = "$key"
+check "an older configuration: rewritten whole, the user's alone, nothing left beside it" \
+  test "$(stat -c %a "$config")" = 600 -a -z "$(find "$(dirname "$config")" -name '.VoltaneraIEE.conf.*')"
 
 # A configuration named by VOLTANERAIEE_CONFIG: the record goes beside it.
 named="$work/elsewhere/voltanera.conf"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An office on one Firebird server, over a real network: two network
-# namespaces joined by a veth pair, the server machine at 192.0.2.1 and a
-# workstation at 192.0.2.2 (TEST-NET, nothing else is ever addressed). The
+# namespaces joined by a veth pair, the server machine at 198.51.100.1 and a
+# workstation at 198.51.100.2 (TEST-NET-2, nothing else is ever addressed;
+# the machines' own network is 192.0.2.0/24). The
 # server side runs a Firebird server of its own: a private mount and PID
 # namespace where /etc/firebird/3.0, the security database, the data, run and
 # log folders are the test's own folders and the lock folder is
@@ -48,8 +49,8 @@ ip netns add "$station_ns" &&
   ip link add "$tag-s" type veth peer name "$tag-w" &&
   ip link set "$tag-s" netns "$server_ns" &&
   ip link set "$tag-w" netns "$station_ns" &&
-  ip -n "$server_ns" addr add 192.0.2.1/24 dev "$tag-s" &&
-  ip -n "$station_ns" addr add 192.0.2.2/24 dev "$tag-w" &&
+  ip -n "$server_ns" addr add 198.51.100.1/24 dev "$tag-s" &&
+  ip -n "$station_ns" addr add 198.51.100.2/24 dev "$tag-w" &&
   for ns in "$server_ns" "$station_ns"; do ip -n "$ns" link set lo up; done &&
   ip -n "$server_ns" link set "$tag-s" up && ip -n "$station_ns" link set "$tag-w" up ||
   { echo "FAIL: the test network could not be built"; exit 1; }
@@ -62,8 +63,13 @@ chown firebird:firebird "$server"/{system,data,run,log,lock}
 chmod 0770 "$server"/{system,data,run,log,lock}
 chmod 0755 "$work" "$server"
 sysdba="$(head -c 32 /dev/urandom | base64 -w0 | tr -dc 'A-Za-z0-9')"
+# The server machine's name and its hosts file, as Debian writes them: the
+# name on 127.0.1.1, which a workstation cannot use.
+printf "127.0.0.1 localhost\n127.0.1.1 servidor-oficina\n" > "$work/hosts"
 cat > "$work/server-machine" <<EOF
 set -e
+hostname servidor-oficina
+mount --bind "$work/hosts" /etc/hosts
 mount --bind "$server/etc" /etc/firebird/3.0
 mount --bind "$server/system" /var/lib/firebird/3.0/system
 mount --bind "$server/data" /var/lib/firebird/3.0/data
@@ -81,7 +87,7 @@ touch "$work/ready"
 exec sleep infinity
 EOF
 export FIREBIRD_LOCK="$server/lock"
-ip netns exec "$server_ns" unshare --mount --propagation private --pid --fork --mount-proc --kill-child \
+ip netns exec "$server_ns" unshare --mount --propagation private --uts --pid --fork --mount-proc --kill-child \
   bash "$work/server-machine" > "$work/server-machine.log" 2>&1 &
 holder=$!
 for _ in $(seq 1 100); do
@@ -101,7 +107,7 @@ succeeded() {
   [ "$status" = 0 ] || sed 's/^/  | /' "$2"
 }
 # A command on the server machine, as root there.
-on_server() { nsenter --target "$first" --mount --pid --net -- env FIREBIRD_LOCK="$server/lock" "$@"; }
+on_server() { nsenter --target "$first" --mount --uts --pid --net -- env FIREBIRD_LOCK="$server/lock" "$@"; }
 setup() { on_server "$root/scripts/setup-server" "$@"; }
 reachable() { # reachable NAMESPACE ADDRESS: the server's port answers there
   ip netns exec "$1" timeout 5 bash -c "exec 3<>/dev/tcp/$2/3050" 2>/dev/null
@@ -114,7 +120,7 @@ conf="$server/etc/firebird.conf" aliases="$server/etc/databases.conf"
 snapshot() { md5sum "$conf" "$aliases" | cut -d' ' -f1 | tr '\n' ' '; stat -c '%i %U' "$server/data"/*.fdb 2>/dev/null; }
 
 "$root/scripts/create-database" "$work/oficina.fdb" --demo >/dev/null || { echo "FAIL: create-database"; exit 1; }
-check "nothing answers on 192.0.2.1:3050 before" unreachable "$station_ns" 192.0.2.1
+check "nothing answers on 198.51.100.1:3050 before" unreachable "$station_ns" 198.51.100.1
 
 # Bad input is refused before anything changes.
 before="$(snapshot)"
@@ -123,7 +129,9 @@ bad_cases=(
   "--user|sysdba|no puede ser el del programa"
   "--alias|../../etc/passwd|el alias '../../etc/passwd' no es válido"
   "--alias|uno = /etc/shadow|no es válido"
-  "--address|192.0.2.1 #|la dirección '192.0.2.1 #' no es válida"
+  "--address|198.51.100.1 #|la dirección '198.51.100.1 #' no es válida"
+  "--address|127.0.0.1|es la de bucle local"
+  "--address|localhost|es la de bucle local"
 )
 for case in "${bad_cases[@]}"; do
   IFS='|' read -r option value message <<<"$case"
@@ -155,36 +163,54 @@ check "  and nothing is placed" test ! -e "$server/data/otra.fdb"
 check "nothing was changed by the refusals" test "$(snapshot)" = "$before"
 check "and no database was placed" test ! -e "$server/data/voltaneraiee.fdb"
 
-# Bound to the workstations' network only: the server machine's own
-# loopback is then closed.
-setup --address 192.0.2.1 "$work/oficina.fdb" > "$work/setup1" 2>&1
-succeeded "setup-server --address 192.0.2.1 DATABASE succeeds" "$work/setup1"
-check "  firebird.conf binds 192.0.2.1" grep -qx "RemoteBindAddress = 192.0.2.1" "$conf"
+# The address the workstations use, given: printed for them, and the server
+# machine's own loopback (the backups) keeps working.
+setup --address 198.51.100.1 "$work/oficina.fdb" > "$work/setup1" 2>&1
+succeeded "setup-server --address 198.51.100.1 DATABASE succeeds" "$work/setup1"
+check "  firebird.conf binds every address" grep -qx "RemoteBindAddress = " "$conf"
 check "  and changed that line only" test "$(diff "$conf.voltaneraiee-original" "$conf" | grep -c '^[<>]')" = 2
 check "  the original is kept" grep -qx "RemoteBindAddress = localhost" "$conf.voltaneraiee-original"
-check "  the workstation reaches 192.0.2.1:3050" reachable "$station_ns" 192.0.2.1
-check "  the server machine's loopback is not served" unreachable "$server_ns" 127.0.0.1
+check "  the workstation reaches 198.51.100.1:3050" reachable "$station_ns" 198.51.100.1
+check "  and so does the server machine's 127.0.0.1" reachable "$server_ns" 127.0.0.1
 check "  the database is the server's, 0660" test "$(stat -c '%U:%G %a' "$server/data/voltaneraiee.fdb")" = "firebird:firebird 660"
 check "  the alias names it" grep -qx "voltaneraiee = /var/lib/firebird/3.0/data/voltaneraiee.fdb" "$aliases"
-check "  the line for the workstations uses the address" grep -qx "    Basededatos=192.0.2.1:voltaneraiee" "$work/setup1"
+check "  the line for the workstations uses the address" grep -qx "    Basededatos=198.51.100.1:voltaneraiee" "$work/setup1"
 check "  with the program's user" grep -qx "    Usuario=VOLTANERA" "$work/setup1"
 password="$(sed -n 's/^Clave del usuario VOLTANERA (apúntela: no se vuelve a mostrar): //p' "$work/setup1")"
 check "  and its new password, once" test -n "$password"
 setup --add-user Persona3 > "$work/out" 2>&1
-succeeded "  --add-user reaches the server at that address" "$work/out"
-check "  and the line of the address it is bound to" grep -qx "    Basededatos=192.0.2.1:voltaneraiee" "$work/out"
+succeeded "  --add-user reaches the server" "$work/out"
+check "  and prints the address the workstations reach" grep -qx "    Basededatos=198.51.100.1:voltaneraiee" "$work/out"
 check "  and prints the new person's password" grep -q "^Clave del usuario PERSONA3 (apúntela: no se vuelve a mostrar): [A-Za-z0-9]\{20\}$" "$work/out"
 
-# Listening everywhere, as a workstation and the server machine both need.
+# Listening everywhere from a firebird.conf bound to one address by hand.
+sed -i 's/^RemoteBindAddress = $/RemoteBindAddress = 198.51.100.1/' "$conf"
+on_server /etc/init.d/firebird3.0 restart > /dev/null 2>&1
+check "(bound by hand, the loopback is closed)" unreachable "$server_ns" 127.0.0.1
 pid_before="$(server_pid)"
 setup > "$work/setup2" 2>&1
 succeeded "setup-server without arguments succeeds" "$work/setup2"
 check "  firebird.conf binds every address" grep -qx "RemoteBindAddress = " "$conf"
 check "  the server was restarted" test "$(server_pid)" != "$pid_before"
 check "  the original kept is still Debian's" grep -qx "RemoteBindAddress = localhost" "$conf.voltaneraiee-original"
-check "  the workstation reaches 192.0.2.1:3050" reachable "$station_ns" 192.0.2.1
+check "  the workstation reaches 198.51.100.1:3050" reachable "$station_ns" 198.51.100.1
 check "  and so does the server machine's 127.0.0.1" reachable "$server_ns" 127.0.0.1
 check "  the user keeps its password" grep -q "El usuario VOLTANERA conserva su clave" "$work/setup2"
+check "  the name on 127.0.1.1 is not printed: the interface's address is" \
+  grep -qx "    Basededatos=198.51.100.1:voltaneraiee" "$work/setup2"
+# The name printed once it resolves to an address of the machine's network.
+printf "127.0.0.1 localhost\n198.51.100.1 servidor-oficina\n" > "$work/hosts"
+setup > "$work/out" 2>&1
+succeeded "with the name on the network's address" "$work/out"
+check "  the name is printed" grep -qx "    Basededatos=servidor-oficina:voltaneraiee" "$work/out"
+# No address but the loopback: said so, never 127.0.0.1 printed.
+ip -n "$server_ns" addr del 198.51.100.1/24 dev "$tag-s"
+setup > "$work/out" 2>&1
+succeeded "without a network address it still sets up" "$work/out"
+check "  saying the workstations cannot reach it" grep -q "no tiene ninguna dirección de red aparte de la de bucle local" "$work/out"
+check "  and printing no address of its own" grep -qx "    Basededatos=DIRECCIÓN_DEL_SERVIDOR:voltaneraiee" "$work/out"
+ip -n "$server_ns" addr add 198.51.100.1/24 dev "$tag-s"
+printf "127.0.0.1 localhost\n127.0.1.1 servidor-oficina\n" > "$work/hosts"
 check "  one alias line" test "$(grep -c '^voltaneraiee = ' "$aliases")" = 1
 alias="$(sed -n 's/^    Basededatos=[^:]*:\(.*\)$/\1/p' "$work/setup2")"
 check "  the printed line names the alias" test "$alias" = voltaneraiee
@@ -202,7 +228,7 @@ check "  and the database stays" test "$(snapshot)" = "$before"
 
 # The rights: every table, generator, procedure and exception of the schema.
 sysdba_sql() {
-  printf "SET HEADING OFF;\nCONNECT '192.0.2.1:%s' USER 'SYSDBA' PASSWORD '%s';\n%s\n" "$alias" "$sysdba" "$1" |
+  printf "SET HEADING OFF;\nCONNECT '198.51.100.1:%s' USER 'SYSDBA' PASSWORD '%s';\n%s\n" "$alias" "$sysdba" "$1" |
     ip netns exec "$station_ns" isql-fb -q 2>&1 | tr -d ' \n'
 }
 objects="$(sysdba_sql "select (select count(*) from rdb\$relations where coalesce(rdb\$system_flag, 0) = 0)
@@ -226,10 +252,10 @@ check "  who gets the same rights" test "$(granted PERSONA2)" = "$objects"
 
 # The workstation: the program's data module over the network.
 ip netns exec "$station_ns" env QT_QPA_PLATFORM=offscreen \
-  VOLTANERAIEE_OFFICE_DATABASE="192.0.2.1:$alias" VOLTANERAIEE_OFFICE_LOCAL_DATABASE="127.0.0.1:$alias" \
+  VOLTANERAIEE_OFFICE_DATABASE="198.51.100.1:$alias" VOLTANERAIEE_OFFICE_LOCAL_DATABASE="127.0.0.1:$alias" \
   VOLTANERAIEE_OFFICE_USER=VOLTANERA VOLTANERAIEE_OFFICE_PASSWORD="$password" \
   VOLTANERAIEE_OFFICE_OTHER_USER=PERSONA2 VOLTANERAIEE_OFFICE_OTHER_PASSWORD="Otra-clave-1" \
-  VOLTANERAIEE_OFFICE_SERVER_NETNS="/run/netns/$server_ns" VOLTANERAIEE_OFFICE_ADDRESS=192.0.2.2 \
+  VOLTANERAIEE_OFFICE_SERVER_NETNS="/run/netns/$server_ns" VOLTANERAIEE_OFFICE_ADDRESS=198.51.100.2 \
   "$suite" > "$work/suite" 2>&1
 status=$?
 sed 's/^/  | /' "$work/suite"
@@ -239,7 +265,7 @@ check "  running every case" grep -qE "^Totals: [1-9][0-9]* passed, 0 failed, 0 
 # The office's backup through the server and its restore by alias, on the
 # server machine; refused while a workstation is connected.
 as_program_user() { # as_program_user STATEMENTS: from the workstation, as the program's user
-  printf "SET HEADING OFF;\nCONNECT '192.0.2.1:%s' USER 'VOLTANERA' PASSWORD '%s';\n%s\n" "$alias" "$password" "$1" |
+  printf "SET HEADING OFF;\nCONNECT '198.51.100.1:%s' USER 'VOLTANERA' PASSWORD '%s';\n%s\n" "$alias" "$password" "$1" |
     ip netns exec "$station_ns" isql-fb -q 2>&1 | tr -d ' \n'
 }
 installations="$(as_program_user "SELECT COUNT(*) FROM INSTALACION;")"
@@ -251,7 +277,7 @@ check "  (then the installations are deleted)" test "$(as_program_user "SELECT C
 mkfifo "$work/connected"
 ip netns exec "$station_ns" isql-fb -q < "$work/connected" > "$work/connected.out" 2>&1 &
 exec {hold_fd}> "$work/connected"
-printf "CONNECT '192.0.2.1:%s' USER 'VOLTANERA' PASSWORD '%s';\nSELECT 'ABIERTA' FROM RDB\$DATABASE;\n" "$alias" "$password" >&"$hold_fd"
+printf "CONNECT '198.51.100.1:%s' USER 'VOLTANERA' PASSWORD '%s';\nSELECT 'ABIERTA' FROM RDB\$DATABASE;\n" "$alias" "$password" >&"$hold_fd"
 for _ in $(seq 1 50); do grep -q ABIERTA "$work/connected.out" && break; sleep 0.1; done
 on_server "$root/scripts/restore" "$work/oficina.fbk" "$alias" > "$work/out" 2>&1
 check "a restore by alias while a workstation is connected is refused" test $? = 1
