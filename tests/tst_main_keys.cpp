@@ -13,8 +13,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+using testing::describeWidget;
 using testing::MainWindowFixture;
 using testing::ModalAnswerer;
+using testing::ModalDeadline;
 using Button = ui::DBNavigator::Button;
 
 namespace {
@@ -36,9 +38,20 @@ void ready(MainWindowFixture &f)
 {
     QVERIFY(f.started);
     f.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY2(QTest::qWaitForWindowActive(f.window.get()),
+             qPrintable(QStringLiteral("the main window not active; active: ")
+                        + describeWidget(QApplication::activeWindow())));
     f.window->DBEdit2->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), f.window->DBEdit2);
+}
+
+// Whether the keyboard focus is inside the window, which takes it only once
+// the window system has activated it: under load that comes well after the
+// window shows.
+bool focusIn(QWidget *window)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->window() == window;
 }
 
 } // namespace
@@ -72,6 +85,7 @@ private slots:
         const int id = current(f.datos->DSinstalacion);
         const QString expediente = f.window->DBEdit2->text();
         QString opened;
+        ModalDeadline deadline;
         ModalAnswerer answer;
         answer.then([&opened](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
@@ -79,6 +93,7 @@ private slots:
             qobject_cast<QDialog *>(modal)->reject();
         });
         press(key);
+        QVERIFY2(deadline.closed().isEmpty(), qPrintable(deadline.report()));
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(opened, opens);
         QCOMPARE(current(f.datos->DSinstalacion), id);
@@ -158,9 +173,11 @@ private slots:
         QCOMPARE(installations.fieldByName(QStringLiteral("SOLICITANTE_NOMBRE")).asString(),
                  QStringLiteral("LEIDO DE NUEVO"));
 
+        ModalDeadline deadline;
         ModalAnswerer answer;
         answer.press(QStringLiteral("OK"));
         press(Qt::CTRL | Qt::Key_Delete);
+        QVERIFY2(deadline.closed().isEmpty(), qPrintable(deadline.report()));
         QTRY_VERIFY(answer.allAnswered());
         QCOMPARE(answer.texts(), QStringList{QStringLiteral("¿Desea eliminar el registro?")});
         QCOMPARE(storedText(f, count), before);
@@ -198,7 +215,9 @@ private slots:
         f.datos->DSarmarios.cancel();
     }
 
-    // The cabinet window's own navigator answers the same keys.
+    // The cabinet window's own navigator answers the same keys. The window
+    // is closed whatever happens, so that a fault shows as a failure and not
+    // as a test held in the window's event loop.
     void aDetailWindowsNavigatorAnswersTheKeys()
     {
         MainWindowFixture f;
@@ -208,21 +227,28 @@ private slots:
         const int first = current(f.datos->DSarmarios);
         QList<int> seen;
         QString window;
+        QString fault;
+        ModalDeadline deadline;
         ModalAnswerer answer;
         answer.then([&](QWidget *modal) {
             window = modal->objectName();
-            QWidget *focus = QApplication::focusWidget();
-            if (!focus || focus->window() != modal)
-                return;
-            for (QKeyCombination key : {Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_PageUp, Qt::CTRL | Qt::Key_Home}) {
-                QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
-                seen.append(current(f.datos->DSarmarios));
+            if (QTest::qWaitFor([modal] { return focusIn(modal); }, 5000)) {
+                for (QKeyCombination key : {Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_PageUp, Qt::CTRL | Qt::Key_Home}) {
+                    QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+                    seen.append(current(f.datos->DSarmarios));
+                }
+            } else {
+                fault = QStringLiteral("no focus in %1 after 5 s; the focus on %2, the active window %3")
+                            .arg(window, describeWidget(QApplication::focusWidget()),
+                                 describeWidget(QApplication::activeWindow()));
             }
             qobject_cast<QDialog *>(modal)->reject();
         });
         f.window->showDetailWindow(QStringLiteral("Farmarios"));
-        QTRY_VERIFY(answer.allAnswered());
+        QVERIFY2(deadline.closed().isEmpty(), qPrintable(deadline.report()));
+        QVERIFY2(answer.allAnswered(), "the cabinet window did not show");
         QCOMPARE(window, QStringLiteral("Farmarios"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(seen.size(), 3);
         QVERIFY(seen[0] > first);
         QVERIFY(seen[1] < seen[0]);
