@@ -65,7 +65,9 @@ void TFinstalacion::crearBanda(QWidget *Panel2)
     place<DBEdit>(Panel2, {"DBEdit4", "Fecha entrega:", 821, 50, 90, "FECHA"}, look, &bindings);
     // The catalogue buttons stay out of the Tab chain, as the header's do;
     // their windows open by key from anywhere in the window.
-    for (const auto &[key, name] : {std::pair{Qt::CTRL | Qt::Key_I, "SpeedButton1"}, std::pair{Qt::CTRL | Qt::Key_G, "SpeedButton3"}}) {
+    const std::pair<QKeyCombination, const char *> catalogueKeys[] = {{Qt::CTRL | Qt::Key_I, "SpeedButton1"},
+                                                                      {Qt::CTRL | Qt::Key_G, "SpeedButton3"}};
+    for (const auto &[key, name] : catalogueKeys) {
         auto *button = Panel2->findChild<QToolButton *>(QLatin1String(name));
         ui::addWindowKey(this, key, [button] { button->click(); });
     }

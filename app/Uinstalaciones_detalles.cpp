@@ -62,8 +62,9 @@ protected:
             return false;
         const auto *press = static_cast<QKeyEvent *>(event);
         const auto modifiers = press->modifiers() & ~Qt::KeypadModifier;
+        const int key = press->key();
         const bool opens = modifiers == Qt::NoModifier
-                           && (press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter || press->key() == Qt::Key_F2);
+                           && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2);
         if (!opens)
             return false;
         ui::guard(open_);

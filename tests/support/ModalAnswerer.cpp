@@ -118,9 +118,12 @@ QString describeWidget(const QWidget *widget)
 {
     if (!widget)
         return QStringLiteral("nothing");
-    QString text = QStringLiteral("%1 (%2)").arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()));
+    const auto named = [](const QWidget *w) {
+        return QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    };
+    QString text = named(widget);
     if (const QWidget *window = widget->window(); window != widget)
-        text += QStringLiteral(" in %1 (%2)").arg(window->objectName(), QString::fromLatin1(window->metaObject()->className()));
+        text += QStringLiteral(" in ") + named(window);
     return text;
 }
 
