@@ -2,6 +2,7 @@
 #include "app/Uinstalaciones.h"
 
 #include "data/UDatos.h"
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/FolderBrowser.h"
@@ -57,6 +58,12 @@ void TFinstalacion::crearPaginaAdjuntos(QWidget *TabSheet4)
     QToolButton *SpeedButton5 = botonConTexto(strip, QStringLiteral("SpeedButton5"), QStringLiteral("Borrar todos"),
                                               ui::icons::themed(ui::icons::kDelete));
     ui::connectGuarded(SpeedButton5, &QToolButton::clicked, this, &TFinstalacion::SpeedButton5Click);
+    // Its key deletes only where the list it empties is in sight: it asks no
+    // question.
+    ui::addWindowKey(this, Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, [SpeedButton5] {
+        if (SpeedButton5->isVisible())
+            SpeedButton5->click();
+    });
     bar->addWidget(SpeedButton5);
     bar->addStretch(1);
 

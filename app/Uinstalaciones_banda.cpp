@@ -4,6 +4,7 @@
 
 #include "data/UDatos.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/WindowKit.h"
@@ -62,6 +63,14 @@ void TFinstalacion::crearBanda(QWidget *Panel2)
     ui::connectGuarded(botonCatalogo("SpeedButton3", QStringLiteral("Edición y alta de gestores"), DBLookupComboBox14),
                        &QToolButton::clicked, this, &TFinstalacion::SpeedButton3Click);
     place<DBEdit>(Panel2, {"DBEdit4", "Fecha entrega:", 821, 50, 90, "FECHA"}, look, &bindings);
+    // The catalogue buttons stay out of the Tab chain, as the header's do;
+    // their windows open by key from anywhere in the window.
+    const std::pair<QKeyCombination, const char *> catalogueKeys[] = {{Qt::CTRL | Qt::Key_I, "SpeedButton1"},
+                                                                      {Qt::CTRL | Qt::Key_G, "SpeedButton3"}};
+    for (const auto &[key, name] : catalogueKeys) {
+        auto *button = Panel2->findChild<QToolButton *>(QLatin1String(name));
+        ui::addWindowKey(this, key, [button] { button->click(); });
+    }
 
     alEnlazar([bindings](TDatos &datos) { bindings.bindTo(&datos.Sinstalacion); });
 }

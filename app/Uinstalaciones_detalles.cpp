@@ -5,10 +5,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/WindowKit.h"
 #include "windows/Ventanas.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,6 +45,37 @@ ui::DBGrid *rejillaDetalle(QWidget *page, const QString &name)
     return grid;
 }
 
+// Return, Enter and F2 on a row open its window, as a double click does (F2
+// would otherwise open the cell, where only a part of the record shows).
+// A cell already open keeps its keys.
+class OpensOnKeys : public QObject {
+public:
+    OpensOnKeys(ui::DBGrid *grid, std::function<void()> open) : QObject(grid), grid_(grid), open_(std::move(open))
+    {
+        grid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != grid_ || event->type() != QEvent::KeyPress || grid_->cellEditor())
+            return false;
+        const auto *press = static_cast<QKeyEvent *>(event);
+        const auto modifiers = press->modifiers() & ~Qt::KeypadModifier;
+        const int key = press->key();
+        const bool opens = modifiers == Qt::NoModifier
+                           && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2);
+        if (!opens)
+            return false;
+        ui::guard(open_);
+        return true;
+    }
+
+private:
+    ui::DBGrid *grid_;
+    std::function<void()> open_;
+};
+
 void montarPagina(QWidget *page, QWidget *panel, QWidget *grid)
 {
     auto *layout = new QVBoxLayout(page);
@@ -68,6 +101,7 @@ void TFinstalacion::crearPaginaArmarios(QWidget *TabSheet2)
     DBGrid1->addColumn(QStringLiteral("NdisposicionDI"), QStringLiteral("Disposición D.I."), 239, Qt::AlignLeft);
     // The grid's signal already runs inside the guard.
     connect(DBGrid1, &ui::DBGrid::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    new OpensOnKeys(DBGrid1, [this] { DBGrid1DblClick(); });
 
     montarPagina(TabSheet2, DBNavigator2->parentWidget(), DBGrid1);
     alEnlazar([DBNavigator2, DBGrid1](TDatos &datos) {
@@ -96,6 +130,7 @@ void TFinstalacion::crearPaginaDerivaciones(QWidget *TabSheet3)
                        QStringLiteral("Observaciones (nº portal, coordenadas UTM finca, etc.)"), 466, Qt::AlignLeft);
     DBGrid2->onKeyPress = [this, DBGrid2](QChar &key) { DBGrid2KeyPress(DBGrid2, key); };
     connect(DBGrid2, &ui::DBGrid::doubleClicked, this, [this] { DBGrid2DblClick(); });
+    new OpensOnKeys(DBGrid2, [this] { DBGrid2DblClick(); });
 
     montarPagina(TabSheet3, DBNavigator3->parentWidget(), DBGrid2);
     alEnlazar([DBNavigator3, DBGrid2](TDatos &datos) {

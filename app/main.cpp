@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr const char *kHelp = R"(Uso: VoltaneraIEE [--help | --version]
-
+constexpr const char *kHelp = R"(
 Rellena, guarda, imprime y envía por correo electrónico los impresos de las
 Instalaciones Eléctricas de Enlace. Sin argumentos abre el diálogo
 «Database Login» y, una vez conectado, la ventana principal.

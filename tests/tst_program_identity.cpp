@@ -9,6 +9,8 @@
 #include "tests/support/MainWindowFixture.h"
 #include "uninstaller/Umain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -191,6 +193,54 @@ private slots:
             QCOMPARE(run.out, QByteArray());
             QVERIFY2(QString::fromUtf8(run.err).contains(err), run.err.constData());
         }
+    }
+
+    // The usage line and the wrong option's message name the command the
+    // user started: the launcher's name through the launcher, a link's name
+    // through a link, never a file that is not on the PATH.
+    void theCommandIsNamedAsStarted_data()
+    {
+        QTest::addColumn<QString>("started"); // "launcher", "link" or "program"
+        QTest::addColumn<QString>("command");
+        QTest::newRow("the launcher") << "launcher" << "voltaneraiee";
+        QTest::newRow("a link") << "link" << "voltanera-prueba";
+        QTest::newRow("the program") << "program" << "VoltaneraIEE";
+    }
+
+    void theCommandIsNamedAsStarted()
+    {
+        QFETCH(QString, started);
+        QFETCH(QString, command);
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        QString path = QStringLiteral(VOLTANERA_PROGRAM);
+        if (started == QLatin1String("launcher")) {
+            // An installation's layout: PREFIX/bin/voltaneraiee starts
+            // PREFIX/lib/voltaneraiee/VoltaneraIEE.
+            QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+            QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("lib/voltaneraiee")));
+            path = prefix.filePath(QStringLiteral("bin/voltaneraiee"));
+            QVERIFY(QFile::copy(QStringLiteral(VOLTANERA_LAUNCHER), path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+            QVERIFY(QFile::link(QStringLiteral(VOLTANERA_PROGRAM),
+                                prefix.filePath(QStringLiteral("lib/voltaneraiee/VoltaneraIEE"))));
+        } else if (started == QLatin1String("link")) {
+            path = prefix.filePath(command);
+            QVERIFY(QFile::link(QStringLiteral(VOLTANERA_PROGRAM), path));
+        }
+        const Run help = runWithoutDisplay(path, {QStringLiteral("--help")});
+        QCOMPARE(help.status, 0);
+        QVERIFY2(QString::fromUtf8(help.out).startsWith(QStringLiteral("Uso: %1 [--help | --version]\n\nRellena").arg(command)),
+                 help.out.constData());
+        const Run wrong = runWithoutDisplay(path, {QStringLiteral("--borrar")});
+        QCOMPARE(wrong.status, 2);
+        QCOMPARE(QString::fromUtf8(wrong.err),
+                 QStringLiteral("%1: argumento no reconocido: «--borrar»\nPruebe «%1 --help» para ver las opciones.\n")
+                     .arg(command));
+        // --version names the program, however started.
+        const Run version = runWithoutDisplay(path, {QStringLiteral("--version")});
+        QCOMPARE(QString::fromUtf8(version.out),
+                 QStringLiteral("VoltaneraIEE %1\n").arg(QString::fromLatin1(identity::kVersion)));
     }
 };
 

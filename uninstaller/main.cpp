@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr const char *kHelp = R"(Uso: Desinstalar [--help | --version]
-
+constexpr const char *kHelp = R"(
 Quita Voltanera IEE de este usuario con un clic en «Desinstalar»: lo que
 escribió la instalación del usuario (los accesos directos, la carpeta del
 programa, que va a la papelera, la configuración y el registro de

@@ -4,6 +4,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Guard.h"
@@ -275,6 +276,9 @@ void TFbinstalacion::createControls()
     Imprimir->setAutoRaise(true);
     Imprimir->setFocusPolicy(Qt::NoFocus);
     ui::connectGuarded(Imprimir, &QToolButton::clicked, this, &TFbinstalacion::ImprimirClick);
+    // The listing by key as the main window's sheet is; the button stays
+    // out of the Tab chain as the main window's are.
+    ui::addWindowKey(this, Qt::CTRL | Qt::Key_P, [this] { Imprimir->click(); });
 
     DBNavigator1 = ui::place<ui::DBNavigator>(GroupBox1, "DBNavigator1", QString(), kNavigator, look);
     using B = ui::DBNavigator::Button;

@@ -2,14 +2,20 @@
 
 #include <iosfwd>
 #include <optional>
+#include <string_view>
 
 namespace identity {
 
 // What a program says about itself on the command line.
 struct ProgramText {
     const char *name; // the program's file name, as --version prints it
-    const char *help; // the text of --help, ending with a line break
+    const char *help; // the text of --help after its usage line, ending with a line break
 };
+
+// The command as the user started it, as the usage line and the error name
+// it: the base name of argv[0] (the launcher "voltaneraiee" starts the
+// program under its own name), the program's name when there is none.
+std::string_view commandName(const char *argv0, const char *programName);
 
 // The programs take no arguments but --help (-h) and --version, which they
 // answer before any application object exists, so that they need no display.

@@ -77,7 +77,9 @@ void OutputOptionsDialog::createControls()
     copies_->setObjectName(QStringLiteral("copiesSpin"));
     copies_->setRange(1, 999);
     copies_->setValue(std::max(1, system_.copies));
-    collate_ = new QCheckBox(QStringLiteral("&Intercalar"), this);
+    // Each letter names one control: "&Impresora" keeps I and "&Copias" C,
+    // the rest take another of their own.
+    collate_ = new QCheckBox(QStringLiteral("In&tercalar"), this);
     collate_->setObjectName(QStringLiteral("collateCheck"));
     collate_->setChecked(system_.collate);
     duplex_ = new QComboBox(this);
@@ -86,7 +88,7 @@ void OutputOptionsDialog::createControls()
     duplex_->addItem(QStringLiteral("Doble cara, borde largo"), QPrinter::DuplexLongSide);
     duplex_->addItem(QStringLiteral("Doble cara, borde corto"), QPrinter::DuplexShortSide);
     duplex_->setCurrentIndex(std::max(0, duplex_->findData(system_.duplex)));
-    setup_ = new QPushButton(QStringLiteral("&Configurar impresora..."), this);
+    setup_ = new QPushButton(QStringLiteral("Configurar im&presora..."), this);
     setup_->setObjectName(QStringLiteral("setupButton"));
     connect(setup_, &QPushButton::clicked, this, &OutputOptionsDialog::setUpPrinter);
 }
@@ -102,7 +104,7 @@ void OutputOptionsDialog::layoutControls()
     auto *printerLayout = new QFormLayout(printerBox);
     printerLayout->addRow(QStringLiteral("&Copias:"), copies_);
     printerLayout->addRow(QString(), collate_);
-    printerLayout->addRow(QStringLiteral("&Caras:"), duplex_);
+    printerLayout->addRow(QStringLiteral("Ca&ras:"), duplex_);
     printerLayout->addRow(QString(), setup_);
 
     auto *fileBox = new QGroupBox(QStringLiteral("Archivo"), this);

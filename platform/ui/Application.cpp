@@ -1,6 +1,8 @@
 #include "platform/ui/Application.h"
 
 #include "platform/identity/ProgramIdentity.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/Indicators.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QDialog>
@@ -39,6 +41,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QString::fromLatin1(kApplicationTitle));
     identity::useProgramIdentity(identity::kDesktopId);
     useSpanish();
+    showFocusRing();
+    drawClearIndicators();
 }
 
 Application::~Application() { destroyOwnedWindows(); }

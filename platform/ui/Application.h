@@ -13,7 +13,8 @@ namespace ui {
 // The program's application object: the title every box shows, the icon of
 // every window and the desktop file name (platform/identity), the Spanish
 // (Spain) locale as the default for numbers and dates, Qt's own Spanish
-// texts for the standard buttons and dialogs, and the windows created on
+// texts for the standard buttons and dialogs, the focus ring
+// (FocusRing.h) and the check boxes' look (Indicators.h), and the windows created on
 // demand, which it owns and destroys when it ends.
 class Application : public QApplication {
     Q_OBJECT

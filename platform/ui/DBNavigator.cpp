@@ -6,7 +6,9 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WindowKit.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -123,16 +125,40 @@ QPixmap glyphPixmap(Button which, const QColor &color)
     return pixmap;
 }
 
-QIcon glyphIcon(Button which)
+// A colour of the same hue made light or dark enough to be seen on the
+// background (3:1, as a control's parts need).
+QColor readableOn(QColor colour, const QColor &background)
 {
-    QColor color(0x1c, 0x2b, 0x4f);
+    const bool lighten = contrastRatio(background, Qt::black) < contrastRatio(background, Qt::white);
+    for (int step = 0; step < 20 && contrastRatio(colour, background) < 3; ++step)
+        colour = lighten ? colour.lighter(115) : colour.darker(115);
+    return contrastRatio(colour, background) >= 3 ? colour : textOn(background);
+}
+
+QColor blend(const QColor &a, const QColor &b, double ofA)
+{
+    return QColor::fromRgbF(static_cast<float>(a.redF() * ofA + b.redF() * (1 - ofA)),
+                            static_cast<float>(a.greenF() * ofA + b.greenF() * (1 - ofA)),
+                            static_cast<float>(a.blueF() * ofA + b.blueF() * (1 - ofA)));
+}
+
+// The glyphs take the button's text colour (the tick green and the cross
+// red, as light or as dark as that colour needs), so that a dark theme's
+// dark buttons show light glyphs; a button that is off shows its glyph
+// faded towards the button, always fainter than one that is on.
+QIcon glyphIcon(Button which, const QPalette &palette)
+{
+    const QColor face = palette.color(QPalette::Active, QPalette::Button);
+    const QColor text = palette.color(QPalette::Active, QPalette::ButtonText);
+    QColor color = text;
     if (which == Button::Post)
-        color = QColor(0x1d, 0x6e, 0x1d);
+        color = readableOn(QColor(0x1d, 0x6e, 0x1d), face);
     else if (which == Button::Cancel)
-        color = QColor(0xa8, 0x1e, 0x1e);
+        color = readableOn(QColor(0xa8, 0x1e, 0x1e), face);
+    const QColor disabledFace = palette.color(QPalette::Disabled, QPalette::Button);
     QIcon icon;
     icon.addPixmap(glyphPixmap(which, color), QIcon::Normal);
-    icon.addPixmap(glyphPixmap(which, QColor(0xa6, 0xa6, 0xa6)), QIcon::Disabled);
+    icon.addPixmap(glyphPixmap(which, blend(text, disabledFace, 0.35)), QIcon::Disabled);
     return icon;
 }
 
@@ -217,7 +243,6 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_uni
     for (Button which : kButtons) {
         auto *b = new QToolButton(this);
         b->setObjectName(objectNameOf(which));
-        b->setIcon(glyphIcon(which));
         b->setIconSize(QSize(kGlyph, kGlyph));
         b->setToolTip(hint(which));
         b->setAccessibleName(hint(which));
@@ -228,10 +253,24 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_uni
         layout->addWidget(b);
         buttons_[static_cast<std::size_t>(indexOf(which))] = b;
     }
+    drawGlyphs();
     updateButtons();
 }
 
 DBNavigator::~DBNavigator() = default;
+
+void DBNavigator::drawGlyphs()
+{
+    for (Button which : kButtons)
+        button(which)->setIcon(glyphIcon(which, button(which)->palette()));
+}
+
+void DBNavigator::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        drawGlyphs();
+    QWidget::changeEvent(event);
+}
 
 QString DBNavigator::hint(Button which)
 {

@@ -62,10 +62,15 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     class Link;
     void perform(Button which);
     void updateButtons();
+    // The glyphs in the colours of the palette the buttons have now.
+    void drawGlyphs();
 
     std::unique_ptr<Link> link_;
     std::array<QToolButton *, kButtonCount> buttons_{};

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -111,6 +112,54 @@ void ModalAnswerer::poll()
     auto action = std::move(queue_.front());
     queue_.pop_front();
     action(modal);
+}
+
+QString describeWidget(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    const auto named = [](const QWidget *w) {
+        return QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    };
+    QString text = named(widget);
+    if (const QWidget *window = widget->window(); window != widget)
+        text += QStringLiteral(" in ") + named(window);
+    return text;
+}
+
+ModalDeadline::ModalDeadline(int milliseconds)
+{
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &ModalDeadline::expire);
+    timer_.start(milliseconds);
+}
+
+ModalDeadline::~ModalDeadline() { timer_.stop(); }
+
+QString ModalDeadline::report() const
+{
+    return closed_.isEmpty() ? QString()
+                             : QStringLiteral("still showing when the time was up: ") + closed_.join(QStringLiteral("; "));
+}
+
+void ModalDeadline::expire()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    QString seen = describeWidget(modal);
+    if (const QString title = modal->windowTitle(); !title.isEmpty())
+        seen += QStringLiteral(" «%1»").arg(title);
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        seen += QStringLiteral(" saying «%1»").arg(box->text());
+    seen += QStringLiteral(", the focus on ") + describeWidget(QApplication::focusWidget());
+    closed_.append(seen);
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->reject();
+    else
+        modal->hide();
+    // A window below it, modal too, is closed at the next turn.
+    timer_.start(100);
 }
 
 } // namespace testing

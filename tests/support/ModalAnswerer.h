@@ -60,4 +60,30 @@ private:
     QPointer<QWidget> handled_;
 };
 
+// A bound on the modal windows a test opens: a window left showing (its
+// answer never came, or came before the window could take it) would hold the
+// test in its event loop until ctest kills it, saying nothing. When the time
+// is up, whatever modal window is showing is closed, one after another, and
+// what was showing and where the keyboard focus was are kept for the test to
+// fail with.
+class ModalDeadline : public QObject {
+    Q_OBJECT
+public:
+    explicit ModalDeadline(int milliseconds = 20000);
+    ~ModalDeadline() override;
+
+    // Empty while nothing had to be closed.
+    const QStringList &closed() const { return closed_; }
+    QString report() const;
+
+private:
+    void expire();
+
+    QTimer timer_;
+    QStringList closed_;
+};
+
+// A widget as a failure names it: object name, class and window.
+QString describeWidget(const QWidget *widget);
+
 } // namespace testing
