@@ -92,6 +92,16 @@ int cabinetsOf(DatosFixture &f, int installation)
         .toInt();
 }
 
+// Hundreds of installations more, read again by the data module: their
+// keys in order.
+QList<int> manyInstallations(DatosFixture &f)
+{
+    testing::addInstallations(f.datos->IBTrans, 400);
+    f.datos->DSinstalacion.close();
+    f.datos->DSinstalacion.open();
+    return testing::installationKeys(f.datos->IBTrans);
+}
+
 } // namespace
 
 class TestNavigator : public QObject {
@@ -166,17 +176,15 @@ private Q_SLOTS:
         QCOMPARE(enabledButtons(*bar.navigator), names(enabled));
     }
 
-    // Hundreds of installations, held a window at a time: the ends are
-    // still known where the user stands, and only there.
+    // Hundreds of installations, held a window at a time: the first is
+    // known where the user stands, and only there; at the last one held,
+    // Next and Last stay on, as the server may hold more.
     void enablingFollowsThePositionOverManyInstallations()
     {
         DatosFixture f;
         QVERIFY(f.started);
         db::DataSet &installations = f.datos->DSinstalacion;
-        testing::addInstallations(f.datos->IBTrans, 400);
-        const QList<int> keys = testing::installationKeys(f.datos->IBTrans);
-        installations.close();
-        installations.open();
+        const QList<int> keys = manyInstallations(f);
         installations.last();
         QVERIFY(installations.readsByKey());
         Bar bar(&f.datos->Sinstalacion);
@@ -215,10 +223,7 @@ private Q_SLOTS:
         DatosFixture f;
         QVERIFY(f.started);
         db::DataSet &installations = f.datos->DSinstalacion;
-        testing::addInstallations(f.datos->IBTrans, 400);
-        const QList<int> keys = testing::installationKeys(f.datos->IBTrans);
-        installations.close();
-        installations.open();
+        const QList<int> keys = manyInstallations(f);
         const qint64 size = keys.size();
         const struct {
             const char *name;

@@ -45,6 +45,22 @@ struct Office {
 
     void cut() { QCOMPARE(relay.ask("cut", 5000), QByteArray("ok")); }
 
+    // A edits the installation's remarks and the first cabinet's columns,
+    // unsaved, and the line fails under the next move. Returns the
+    // cabinet's key (0 when something went otherwise).
+    int typeInTheInstallationAndACabinetThenLoseTheLine()
+    {
+        if (a().DSarmarios.isEmpty())
+            return 0;
+        set(a(), QStringLiteral("SOLICITANTE_NOTA"), kTyped);
+        const int cabinet = currentId(a().DSarmarios);
+        a().DSarmarios.edit();
+        field(a().DSarmarios, QStringLiteral("N_COLUMNAS")).setValue(kColumns);
+        if (relay.ask("cut", 5000) != "ok" || !losesTheLine([this] { a().DSinstalacion.refreshRecord(); }))
+            return 0;
+        return cabinet;
+    }
+
     // The next operation of A meets the lost line.
     template <typename Operation>
     bool losesTheLine(Operation &&operation)
@@ -246,13 +262,8 @@ private slots:
         Office o;
         QVERIFY(o.started());
         TDatos &a = o.a();
-        QVERIFY(!a.DSarmarios.isEmpty());
-        set(a, QStringLiteral("SOLICITANTE_NOTA"), kTyped);
-        const int cabinet = currentId(a.DSarmarios);
-        a.DSarmarios.edit();
-        field(a.DSarmarios, QStringLiteral("N_COLUMNAS")).setValue(kColumns);
-        o.cut();
-        QVERIFY(o.losesTheLine([&a] { a.DSinstalacion.refreshRecord(); }));
+        const int cabinet = o.typeInTheInstallationAndACabinetThenLoseTheLine();
+        QVERIFY(cabinet > 0);
 
         bool cutAgain = false;
         a.DSderivaciones.afterOpen = [&](db::DataSet &) {
@@ -286,13 +297,8 @@ private slots:
         Office o;
         QVERIFY(o.started());
         TDatos &a = o.a();
-        QVERIFY(!a.DSarmarios.isEmpty());
-        set(a, QStringLiteral("SOLICITANTE_NOTA"), kTyped);
-        const int cabinet = currentId(a.DSarmarios);
-        a.DSarmarios.edit();
-        field(a.DSarmarios, QStringLiteral("N_COLUMNAS")).setValue(kColumns);
-        o.cut();
-        QVERIFY(o.losesTheLine([&a] { a.DSinstalacion.refreshRecord(); }));
+        const int cabinet = o.typeInTheInstallationAndACabinetThenLoseTheLine();
+        QVERIFY(cabinet > 0);
         db::executeSql(*o.watcher.transaction,
                        QStringLiteral("delete from INSTALACION_ARMARIO where ID = %1").arg(cabinet));
         o.watcher.transaction->commitRetaining();

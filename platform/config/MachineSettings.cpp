@@ -59,7 +59,7 @@ QString machineWideLocation()
     return configurationLocation();
 #else
     // The XDG search path, most important first; relative entries are
-    // ignored, as the specification says.
+    // ignored, as the XDG base directory rules ask.
     QStringList folders;
     for (const QString &folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         if (folder.startsWith(QLatin1Char('/')))
