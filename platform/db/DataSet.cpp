@@ -1,7 +1,9 @@
 #include "platform/db/DataSet.h"
 
+#include "platform/db/CallThread.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/WaitNotice.h"
 
 #include <QScopeGuard>
 
@@ -163,12 +165,22 @@ bool DataSet::fetchMore(int count)
 // appended and not yet posted stays last.
 void DataSet::fetchFromCursor(int count)
 {
-    for (int i = 0; i < count; ++i) {
-        Row row(static_cast<std::size_t>(dataFieldCount_));
-        if (!fetchRow(row)) {
-            allFetched_ = true;
-            break;
+    std::vector<Row> read;
+    bool exhausted = false;
+    handOver([&] {
+        read.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            Row row(static_cast<std::size_t>(dataFieldCount_));
+            if (!fetchRow(row)) {
+                exhausted = true;
+                break;
+            }
+            read.push_back(std::move(row));
         }
+    });
+    if (exhausted)
+        allFetched_ = true;
+    for (Row &row : read) {
         const bool appending = state_ == DataSetState::Insert && insertedAt_ == static_cast<int>(rows_.size()) - 1;
         if (appending) {
             rows_.insert(rows_.end() - 1, std::move(row));
@@ -443,7 +455,10 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value)
         if (&field == windowKey_)
             return locateKey(value);
         QVariant key;
-        if (field.kind() == Field::Kind::Data && keyOfMatch(field, value, key))
+        bool matched = false;
+        if (field.kind() == Field::Kind::Data)
+            handOver([&] { matched = keyOfMatch(field, value, key); });
+        if (matched)
             return !key.isNull() && locateKey(key);
         return locateByWalking(field, value);
     }
@@ -471,7 +486,7 @@ QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QSt
         if (&keyColumn != windowKey_ || result.kind() != Field::Kind::Data)
             return QVariant();
         std::vector<Row> read;
-        readWindow(WindowRead::From, key, read);
+        handOver([&] { readWindow(WindowRead::From, key, read); });
         if (read.empty() || !sameValue(keyOf(read.front()), key))
             return QVariant();
         const QVariant stored = rowValue(read.front(), result);
@@ -527,7 +542,7 @@ int DataSet::readAfterWindow(int count)
     while (static_cast<int>(rows_.size() - before) < count && !allFetched_) {
         std::vector<Row> read;
         // Nothing read yet: the window begins with the first row.
-        readWindow(highKey_.isNull() ? WindowRead::First : WindowRead::After, highKey_, read);
+        handOver([&] { readWindow(highKey_.isNull() ? WindowRead::First : WindowRead::After, highKey_, read); });
         if (static_cast<int>(read.size()) < kWindowRows)
             allFetched_ = true;
         if (read.empty())
@@ -545,7 +560,7 @@ int DataSet::readBeforeWindow()
     if (startsAtFirst_)
         return 0;
     std::vector<Row> read;
-    readWindow(WindowRead::Before, lowKey_, read);
+    handOver([&] { readWindow(WindowRead::Before, lowKey_, read); });
     if (static_cast<int>(read.size()) < kWindowRows)
         startsAtFirst_ = true;
     if (read.empty())
@@ -578,7 +593,7 @@ void DataSet::replaceWindow(std::vector<Row> &&before, std::vector<Row> &&from)
 void DataSet::readEndWindow(WindowRead end)
 {
     std::vector<Row> read;
-    readWindow(end, {}, read);
+    handOver([&] { readWindow(end, {}, read); });
     if (end == WindowRead::Last)
         replaceWindow(std::move(read), {});
     else
@@ -596,12 +611,14 @@ bool DataSet::windowAround(const QVariant &key)
             return true;
         }
     }
-    std::vector<Row> from;
-    readWindow(WindowRead::From, key, from);
+    std::vector<Row> from, before;
+    handOver([&] {
+        readWindow(WindowRead::From, key, from);
+        if (!from.empty() && sameValue(keyOf(from.front()), key))
+            readWindow(WindowRead::Before, key, before);
+    });
     if (from.empty() || !sameValue(keyOf(from.front()), key))
         return false;
-    std::vector<Row> before;
-    readWindow(WindowRead::Before, key, before);
     replaceWindow(std::move(before), std::move(from));
     notify(DataEvent::LayoutChanged);
     return true;
@@ -621,15 +638,16 @@ void DataSet::locateNearest(const QVariant &key)
     checkBrowseMode();
     if (!readsByKey() || key.isNull())
         return;
-    std::vector<Row> from;
-    readWindow(WindowRead::From, key, from);
+    std::vector<Row> from, before;
+    handOver([&] {
+        readWindow(WindowRead::From, key, from);
+        if (!from.empty())
+            readWindow(WindowRead::Before, keyOf(from.front()), before);
+    });
     if (from.empty()) {
         last();
         return;
     }
-    const QVariant found = keyOf(from.front());
-    std::vector<Row> before;
-    readWindow(WindowRead::Before, found, before);
     replaceWindow(std::move(before), std::move(from));
     notify(DataEvent::LayoutChanged);
     const int row = keepNeighbours(current_);
@@ -662,7 +680,7 @@ bool DataSet::locateByWalking(const Field &field, const QVariant &value)
         if (allFetched_)
             break;
         std::vector<Row> read;
-        readWindow(WindowRead::After, highKey_, read);
+        handOver([&] { readWindow(WindowRead::After, highKey_, read); });
         replaceWindow({}, std::move(read));
         startsAtFirst_ = false;
         notify(DataEvent::LayoutChanged);
@@ -774,7 +792,9 @@ void DataSet::beginInsert(bool atEnd)
     current_ = at;
     setState(DataSetState::Insert);
     try {
-        drawKey(buffer_);
+        Row drawn = buffer_;
+        handOver([&] { drawKey(drawn); });
+        buffer_ = std::move(drawn);
         if (onNewRecord)
             onNewRecord(*this);
     } catch (...) {
@@ -855,7 +875,9 @@ void DataSet::readCurrentAgain()
         return;
     Row &row = rows_[static_cast<std::size_t>(current_)];
     Row stored = row;
-    if (!reloadRow(stored)) {
+    bool found = false;
+    handOver([&] { found = reloadRow(stored); });
+    if (!found) {
         removeCurrentRow({});
         throw DataError(kDeletedElsewhere);
     }
@@ -879,7 +901,8 @@ void DataSet::settleConflict()
     const Row typed = buffer_;
     const Row read = original_;
     Row stored = rows_[static_cast<std::size_t>(current_)];
-    const bool exists = reloadRow(stored);
+    bool exists = false;
+    handOver([&] { exists = reloadRow(stored); });
     buffer_.clear();
     modified_ = false;
     setState(DataSetState::Browse);
@@ -911,7 +934,12 @@ void DataSet::writeWithPostErrorHandler()
 {
     try {
         checkRequiredFields();
-        if (!writeRecord(state_ == DataSetState::Insert, buffer_, original_))
+        bool written = false;
+        {
+            const MayWait waiting;
+            handOver([&] { written = writeRecord(state_ == DataSetState::Insert, buffer_, original_); });
+        }
+        if (!written)
             settleConflict();
     } catch (const platform::Error &error) {
         PostErrorAction action = PostErrorAction::Fail;
@@ -1008,7 +1036,10 @@ void DataSet::deleteRecord()
     if (beforeDelete)
         beforeDelete(*this);
     const Row &stored = state_ == DataSetState::Edit ? original_ : rows_[static_cast<std::size_t>(current_)];
-    deleteRow(stored);
+    {
+        const MayWait waiting;
+        handOver([&] { deleteRow(stored); });
+    }
     holdForRowChange();
     buffer_.clear();
     modified_ = false;
@@ -1021,11 +1052,14 @@ void DataSet::refreshRecord()
     checkBrowseMode();
     if (rows_.empty())
         return;
-    Row &row = rows_[static_cast<std::size_t>(current_)];
-    if (!reloadRow(row)) {
+    Row row = rows_[static_cast<std::size_t>(current_)];
+    bool found = false;
+    handOver([&] { found = reloadRow(row); });
+    if (!found) {
         removeCurrentRow({});
         return;
     }
+    rows_[static_cast<std::size_t>(current_)] = std::move(row);
     notify(DataEvent::RecordChanged);
 }
 

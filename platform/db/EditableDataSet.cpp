@@ -3,7 +3,6 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/WaitNotice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -183,7 +182,6 @@ void EditableDataSet::drawKey(Row &row)
 
 bool EditableDataSet::writeRecord(bool inserting, const Row &values, const Row &original)
 {
-    const MayWait waiting;
     if (inserting) {
         Statement &statement = prepared(insert_, insertSql_);
         bind(statement, values, original);
@@ -226,7 +224,6 @@ bool EditableDataSet::writeRecord(bool inserting, const Row &values, const Row &
 
 void EditableDataSet::deleteRow(const Row &original)
 {
-    const MayWait waiting;
     Statement &statement = prepared(delete_, deleteSql_);
     bind(statement, original, original);
     statement.execute();
