@@ -4,6 +4,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
+#include "platform/identity/Version.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Guard.h"
@@ -223,6 +224,7 @@ void TFbinstalacion::declareReports()
     RvRenderPDF1.imageQuality = 90;
     RvRenderPDF1.resolution = 300;
     RvRenderPDF1.filePattern = QStringLiteral("*.pdf");
+    RvRenderPDF1.creator = QStringLiteral("VoltaneraIEE ") + QLatin1String(identity::kVersion);
     // The listing walks a cursor of its own: the list keeps its rows and
     // its place, and a long listing holds no more rows than a short one.
     RVqlinst.readsOwnCursor = true;
@@ -455,6 +457,9 @@ void TFbinstalacion::ImprimirClick()
     RVP.selectReport(kListing, kListingNotFound);
     // The page header names the selection the rows were listed under.
     RVP.variables[QStringLiteral("Filtro")] = filterWords_;
+    // The PDF's title says the selection too; its author is the installer.
+    RVP.document = {QStringLiteral("Listado de instalaciones: ") + filterWords_,
+                    datos_.DSinstalador.fieldByName(QStringLiteral("NOMBRE")).asString(), filterWords_};
     // The run reads the rows by index with the controls held back: the grid
     // is not repainted meanwhile and the list stays on its row.
     try {
