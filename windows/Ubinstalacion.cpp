@@ -444,7 +444,14 @@ QVariant TFbinstalacion::QinstCalcFields(const db::DataSet &set, int row) const
                          QLatin1Char(' ') + v(f_.ntipobis) + QLatin1Char(' ') + v(f_.bis) + QStringLiteral(", ") +
                          v(f_.escalera) + QLatin1Char(' ') + v(f_.piso) + QLatin1Char(' ') + v(f_.puerta) +
                          QStringLiteral(" (") + v(f_.postal) + QLatin1Char(')');
-    return line.left(kLocationSize);
+    if (line.size() <= kLocationSize)
+        return line;
+    // A cut line says so: the portal, floor or postal code left out would
+    // otherwise vanish unseen, on the grid as on the listing.
+    qsizetype keep = kLocationSize - 1;
+    if (line.at(keep - 1).isHighSurrogate())
+        --keep;
+    return line.left(keep) + QChar(0x2026);
 }
 
 // --- the listing -------------------------------------------------------------------------
