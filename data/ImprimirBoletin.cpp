@@ -4,6 +4,7 @@
 #include "data/SheetWindows.h"
 #include "data/UDatos.h"
 #include "platform/Error.h"
+#include "platform/identity/Version.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,6 +29,22 @@ QString pdfFileName(const QString &impresos, const QString &expediente)
     return impresos + QStringLiteral("/Exp") + expediente + QStringLiteral(".pdf");
 }
 
+QString text(db::DataSet &dataSet, const char *field)
+{
+    return dataSet.fieldByName(QLatin1String(field)).asString();
+}
+
+// The installation's location as the e-mail's body says it.
+QString locationOf(db::DataSet &i)
+{
+    return text(i, "LOCALIZA_CODIGO_PROVINCIA") + QLatin1Char(' ') + text(i, "Nmunicipio") + QStringLiteral(" - ") +
+           text(i, "Nentidadpoblacion") + QStringLiteral(" - ") + text(i, "LOCALIZA_CALLE") + QStringLiteral(", ") +
+           text(i, "LOCALIZA_PORTAL") + QLatin1Char(' ') + text(i, "Ntipobis") + QLatin1Char(' ') +
+           text(i, "LOCALIZA_BIS") + QStringLiteral(", ") + text(i, "LOCALIZA_ESCALERA") + QLatin1Char(' ') +
+           text(i, "LOCALIZA_PISO") + QLatin1Char(' ') + text(i, "LOCALIZA_PUERTA") + QStringLiteral(" (") +
+           text(i, "LOCALIZA_CODIGO_POSTAL") + QLatin1Char(')');
+}
+
 } // namespace
 
 void TDatos::declareReports()
@@ -48,6 +65,7 @@ void TDatos::declareReports()
     RvRenderPDF1.filePattern = QStringLiteral("*.pdf");
     RvRenderPDF1.imageQuality = 90;
     RvRenderPDF1.resolution = 300;
+    RvRenderPDF1.creator = QStringLiteral("VoltaneraIEE ") + QLatin1String(identity::kVersion);
     RvSystem1.addRenderer(RvRenderPDF1);
 
     for (report::DataConnection *connection : {&RVDinstalacion, &RVDarmarios, &RVDderivaciones, &RVDinstalador})
@@ -75,6 +93,9 @@ void TDatos::ImprimirBoletin(const QString &modo)
     };
     try {
         restrictInstallation(QStringLiteral("where id=") + QString::number(id.toLongLong()));
+        // The PDF names what it is, whose and where, for whoever files it.
+        RVP.document = {kBoletin + QLatin1Char(' ') + DSinstalacionEXPEDIENTE->asString(),
+                        text(DSinstalacion, "Ninstalador"), locationOf(DSinstalacion)};
         runSheet(modo);
     } catch (...) {
         restore();

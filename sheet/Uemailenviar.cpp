@@ -9,6 +9,7 @@
 #include "platform/ui/OrderlyExit.h"
 #include "platform/ui/WindowKit.h"
 #include "sheet/MailboxAnimation.h"
+#include "sheet/SendingRecord.h"
 #include "sheet/SheetMessage.h"
 #include "sheet/Uerror.h"
 
@@ -175,7 +176,30 @@ void TFemailenviar::connectionStage()
     }
 }
 
-// Message, authentication, sending, the sent mark and the success box. A
+// The proof of an accepted sending, kept in Impresos beside the PDF: the
+// message as sent and the log's line. Either failing does not undo the
+// sending (the server has the message); what failed is told after the
+// success box.
+QStringList TFemailenviar::keepProof(const QByteArray &mime, const QString &recipient, const QString &acceptance)
+{
+    const QString expediente = datos_.DSinstalacionEXPEDIENTE->asString();
+    QStringList failures;
+    try {
+        sheet::keepSentMessage(impresos_, expediente, mime);
+    } catch (const platform::Error &error) {
+        failures.append(error.message());
+    }
+    try {
+        sheet::logSending(impresos_, {QDateTime::currentDateTime(), expediente, recipient,
+                                      installerText(datos_, "SMTP_SERVIDOR"), acceptance});
+    } catch (const platform::Error &error) {
+        failures.append(error.message());
+    }
+    return failures;
+}
+
+// Message, authentication, sending, the proof of the sending, the sent mark
+// and the success box. A
 // failure opens Ferror with its message; with authentication asked, a server
 // that offers no mechanism the client speaks gets no MAIL FROM.
 //
@@ -191,7 +215,8 @@ void TFemailenviar::sendingStage()
         const QByteArray mime = mail::composeMessage(message, QDateTime::currentDateTime());
         if (installerText(datos_, "SMTP_AUTENTIFICACION") == QLatin1String("S"))
             IdSMTP1->login(installerText(datos_, "SMTP_USUARIO"), [this] { return datos_.smtpLoginPassword(); });
-        IdSMTP1->send(message.from.address, message.to.address, mime);
+        const mail::Reply accepted = IdSMTP1->send(message.from.address, message.to.address, mime);
+        const QStringList proofFailures = keepProof(mime, message.to.address, accepted.text());
         QString markFailure;
         try {
             datos_.DSinstalacion.edit();
@@ -203,6 +228,8 @@ void TFemailenviar::sendingStage()
             markFailure = error.message();
         }
         ui::showMessage(kEnviado.arg(datos_.DSinstalacionEXPEDIENTE->asString()));
+        for (const QString &failure : proofFailures)
+            showFailure(failure);
         if (!markFailure.isEmpty())
             showFailure(markFailure);
     } catch (const platform::Abort &) {

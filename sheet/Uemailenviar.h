@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class MailboxAnimation;
 class QPushButton;
@@ -15,8 +16,9 @@ struct Message;
 
 // "Enviando correo electrónico": sends the sheet PDF of the installation
 // DSinstalacion stands on, with its attached files (DSadjuntos), to its
-// manager through the installer's SMTP server, and marks it sent on
-// success. A sign of activity: it starts by itself half a second after its
+// manager through the installer's SMTP server, keeps the proof of the
+// sending in Impresos (the message as sent, a line in the sending log), and
+// marks it sent on success. A sign of activity: it starts by itself half a second after its
 // creation, asks nothing, cannot be closed by the user, and closes itself
 // when the work has ended, whatever its outcome. Its one control,
 // "Cancelar", abandons a sending that waits for the server, as the end of
@@ -65,6 +67,7 @@ private:
     bool passwordReadable();
     void connectionStage();
     void sendingStage();
+    QStringList keepProof(const QByteArray &mime, const QString &recipient, const QString &acceptance);
     void fitOuterSize();
 
     TDatos &datos_;

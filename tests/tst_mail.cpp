@@ -12,8 +12,13 @@
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TempFiles.h"
 
+#include <QDir>
 #include <QHostInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,13 +224,103 @@ private slots:
         QVERIFY(read.messageId.endsWith(QLatin1String("@moncayo.example")));
         // As encoded words and RFC 2231 parameters, never raw 8-bit headers.
         QVERIFY(mime.left(mime.indexOf("\r\n\r\n")).contains("=?"));
-        // (GMime picks the smallest charset that holds the name.)
-        QVERIFY(mime.contains("filename*=iso-8859-1''a%F1o%20plano.pdf") ||
-                mime.contains("filename*=utf-8''a%C3%B1o%20plano.pdf"));
+        // UTF-8 whatever the name's letters, in both forms.
+        QVERIFY(mime.contains("filename*=UTF-8''a%C3%B1o%20plano.pdf"));
+        QVERIFY(mime.contains("name=\"=?UTF-8?Q?a=C3=B1o_plano=2Epdf?=\""));
         for (const char c : mime)
             QVERIFY(static_cast<unsigned char>(c) < 128);
         // CRLF line ends throughout.
         QVERIFY(!QByteArray(mime).replace("\r\n", "").contains('\n'));
+    }
+
+    // A file name with accents, signs and letters from other scripts comes
+    // back exactly from the mail readers people use: Python's email (strict),
+    // ripmime, and munpack (which decodes no encoded form: it keeps the name's
+    // encoded words, with its own replacement for the characters it will not
+    // write, here '?' for '?').
+    void attachmentNameEveryReaderDecodes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("accents and guillemets") << QStringLiteral("Plano de situación Ñ «Peñón».pdf");
+        // (ripmime keeps at most 127 bytes of a name.)
+        QTest::newRow("long, cut into sections")
+            << QStringLiteral("Plano de situación de la instalación eléctrica, Ñ «Peñón», portal 3, 4.º izq. (año 2026).pdf");
+        QTest::newRow("outside the BMP") << QStringLiteral("Foto 📷 配電盤 ü (1+1=2; 50%).pdf");
+    }
+
+    void attachmentNameEveryReaderDecodes()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QByteArray pdf("%PDF-1.4\n\x01\x02\xff contents\n", 23);
+        mail::Message message = plainMessage();
+        message.attachments = {{testing::writeFile(dir, QStringLiteral("a.pdf"), pdf), name}};
+        const QByteArray mime = mail::composeMessage(message, QDateTime::currentDateTime());
+        const QString eml = testing::writeFile(dir, QStringLiteral("message.eml"), mime);
+        // Every header line within 78 characters, 7-bit.
+        for (const QByteArray &line : mime.left(mime.indexOf("\r\n\r\n--")).split('\n'))
+            QVERIFY2(line.size() <= 79, line.constData());
+        for (const char c : mime)
+            QVERIFY(static_cast<unsigned char>(c) < 128);
+
+        QCOMPARE(testing::readMessage(mime).attachments.value(0).name, name);
+
+        // Python: the disposition's RFC 2231 form is read without a defect;
+        // the type's `name` (encoded words in quotes, as mail programs write
+        // them) decodes to the same name.
+        const QString python = QStringLiteral(
+            "import email, email.policy, json, sys\n"
+            "m = email.message_from_binary_file(sys.stdin.buffer, policy=email.policy.strict)\n"
+            "p = list(m.iter_attachments())\n"
+            "print(json.dumps({'count': len(p), 'filename': p[0].get_filename(),\n"
+            "  'name': p[0]['content-type'].params.get('name'),\n"
+            "  'disposition': p[0]['content-disposition'].params.get('filename'),\n"
+            "  'defects': [str(d) for d in p[0]['content-disposition'].defects],\n"
+            "  'contents': p[0].get_content().hex()}))\n");
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), python});
+        reader.write(mime);
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished(30000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        QCOMPARE(read.value(QLatin1String("count")).toInt(), 1);
+        QCOMPARE(read.value(QLatin1String("filename")).toString(), name);
+        QCOMPARE(read.value(QLatin1String("disposition")).toString(), name);
+        QCOMPARE(read.value(QLatin1String("name")).toString(), name);
+        QCOMPARE(read.value(QLatin1String("defects")).toArray().size(), 0);
+        QCOMPARE(read.value(QLatin1String("contents")).toString().toLatin1(), pdf.toHex());
+
+        // ripmime writes the file under its name, in UTF-8, once.
+        const QString ripped = dir.filePath(QStringLiteral("ripmime"));
+        QVERIFY(QDir().mkpath(ripped));
+        QCOMPARE(QProcess::execute(QStringLiteral("ripmime"),
+                                   {QStringLiteral("-i"), eml, QStringLiteral("-d"), ripped}),
+                 0);
+        const QStringList rippedFiles = QDir(ripped).entryList(QDir::Files).filter(QStringLiteral(".pdf"));
+        QCOMPARE(rippedFiles, QStringList{name});
+        QFile rippedFile(QDir(ripped).filePath(name));
+        QVERIFY(rippedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(rippedFile.readAll(), pdf);
+
+        // munpack finds the name (before, it fell back to "part2") and keeps
+        // every encoded word of it; the fold between two words becomes its
+        // replacement characters too.
+        const QString unpacked = dir.filePath(QStringLiteral("munpack"));
+        QVERIFY(QDir().mkpath(unpacked));
+        QCOMPARE(QProcess::execute(QStringLiteral("munpack"), {QStringLiteral("-q"), QStringLiteral("-r"),
+                                                               QStringLiteral("?"), QStringLiteral("-C"),
+                                                               unpacked, eml}),
+                 0);
+        const QStringList unpackedFiles =
+            QDir(unpacked).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("^(?!.*\\.desc$)")));
+        QCOMPARE(unpackedFiles.size(), 1);
+        QString words = unpackedFiles.first();
+        words.replace(QRegularExpression(QStringLiteral("\\?=\\?+=\\?")), QStringLiteral("?= =?"));
+        QCOMPARE(testing::decodedHeaderText(words.toLatin1()), name);
+        QFile unpackedFile(QDir(unpacked).filePath(unpackedFiles.first()));
+        QVERIFY(unpackedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(unpackedFile.readAll(), pdf);
     }
 
     // A line break in a name, the subject or a file name cannot start a
@@ -282,8 +377,12 @@ private slots:
             return kPassword;
         });
         QCOMPARE(asked, 1);
-        client.send(QStringLiteral("oficina@moncayo.example"), QStringLiteral("pilar@voltanera.example"), mime);
+        const mail::Reply accepted =
+            client.send(QStringLiteral("oficina@moncayo.example"), QStringLiteral("pilar@voltanera.example"), mime);
         client.close();
+        // The server's own acceptance, for the sender's records.
+        QCOMPARE(accepted.code, 250);
+        QVERIFY2(accepted.text().startsWith(QLatin1String("250 OK queued as ")), qPrintable(accepted.text()));
 
         const QList<SmtpPeer::Received> after = peer_->received();
         QCOMPARE(after.size(), before.size() + 1);
@@ -467,8 +566,12 @@ private slots:
         mail::SmtpClient client;
         client.open(*mail::parseEndpoint(peer.server()));
         client.login(QStringLiteral("ana"), [] { return QStringLiteral("sésamo"); });
-        client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), ".una\r\n..dos\r\ntres");
+        // A reply of several lines is kept whole.
+        peer.replies.insert(".", "250-2.0.0 Ok\r\n250 2.0.0 queued as 4F2A91C03B\r\n");
+        const mail::Reply accepted =
+            client.send(QStringLiteral("a@x.example"), QStringLiteral("b@y.example"), ".una\r\n..dos\r\ntres");
         client.close();
+        QCOMPARE(accepted.text(), QStringLiteral("250-2.0.0 Ok 250 2.0.0 queued as 4F2A91C03B"));
         QTRY_VERIFY(peer.commands.contains("QUIT"));
         QCOMPARE(peer.commands.size(), 9);
         QCOMPARE(peer.commands[0], "EHLO " + localGreeting().toLatin1());

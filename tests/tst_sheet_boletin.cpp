@@ -5,14 +5,17 @@
 // failures of every step, and the data set restored after each of them.
 #include "data/SheetWindows.h"
 #include "platform/Error.h"
+#include "platform/identity/Version.h"
 #include "platform/report/OutputOptionsDialog.h"
 #include "platform/report/Outputs.h"
 #include "platform/report/ReportRun.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBText.h"
+#include "sheet/SheetMessage.h"
 #include "sheet/SheetWindowsOnScreen.h"
 #include "sheet/Uconfirmacion.h"
+#include "tests/support/ArchivalCheck.h"
 #include "tests/support/DatosFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
@@ -318,6 +321,28 @@ private slots:
         QVERIFY(testing::pdfText(pdf).contains(expediente));
         QCOMPARE(QDir(impresos()).entryList(QDir::Files), QStringList{QFileInfo(pdf).fileName()});
         checkRestored(1);
+    }
+
+    // The sheet's PDF is archival: PDF/A-1b, saying which installation it
+    // is, whose and where, and what made it.
+    void theSheetIsArchival()
+    {
+        standOn(1);
+        Session session(f_->database.path());
+        const QString expediente = d().DSinstalacionEXPEDIENTE->asString();
+        mail(pressSi);
+        QCOMPARE(windows_->failures, QStringList());
+        const auto value = [&](const QString &sql) { return testing::stored(session, sql).toString(); };
+        // The location as the e-mail's body says it.
+        const QString location = sheet::sheetMessage(d(), impresos()).body.value(4).mid(14);
+        QVERIFY2(location.contains(value(u"select LOCALIZA_CALLE from INSTALACION where ID = 1"_s)) &&
+                     location.endsWith(u"("_s + value(u"select LOCALIZA_CODIGO_POSTAL from INSTALACION where ID = 1"_s) +
+                                       u")"_s),
+                 qPrintable(location));
+        const QStringList faults = testing::archivalFaults(
+            pdfOf(expediente), {u"Boletín de la instalación "_s + expediente,
+                                value(u"select NOMBRE from INSTALADOR where ID = 1"_s), location, u"VoltaneraIEE "_s + QLatin1String(identity::kVersion)});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void answersOtherThanSiWriteNothing_data()

@@ -14,6 +14,7 @@
 #include "tests/support/MimeReader.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/ScriptedSmtpPeer.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/SmtpPeer.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/DatosRules.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,12 +76,31 @@ struct Sending {
     QTemporaryDir impresos;
     QTemporaryDir files;
     QByteArray pdf = QByteArray("%PDF-1.4 hoja ") + kExpediente.toLatin1() + "\n\xe2\x82\xac\n";
+    // The Impresos folder the window is given.
+    QString folder = impresos.path();
 
     Sending()
     {
         QVERIFY(f.started);
         standOn(1);
         testing::writeFile(impresos, QStringLiteral("Exp") + kExpediente + QStringLiteral(".pdf"), pdf);
+    }
+
+    // The proof of the sendings kept in the folder: the copies (by name) and
+    // the log's lines.
+    QStringList copies() const
+    {
+        return QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QStringList logLines() const
+    {
+        QFile log(QDir(folder).filePath(QStringLiteral("Envios.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QString text = QString::fromUtf8(log.readAll());
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
 
     void standOn(int id)
@@ -167,7 +188,7 @@ Outcome send(Sending &s, const QString &screenshots = {}, const std::function<vo
     for (int i = 0; i < 12; ++i)
         answer.then(onBox);
 
-    const QPointer<TFemailenviar> window = new TFemailenviar(s.d, s.impresos.path());
+    const QPointer<TFemailenviar> window = new TFemailenviar(s.d, s.folder);
     QTimer::singleShot(100, window, [&] {
         outcome.caption = window->windowTitle();
         if (!screenshots.isEmpty())
@@ -264,6 +285,94 @@ private slots:
         QCOMPARE(read.attachments[3].contentType, QStringLiteral("application/pdf"));
         QCOMPARE(read.attachments[3].contents, s.pdf);
         QVERIFY(back.endsWith(QLatin1String("planos\\plano.pdf")));
+    }
+
+    // Once the server has accepted it, the message exactly as it went out is
+    // kept beside the PDF, and the sending is logged with the server's
+    // acceptance: both private to the user. A second sending of the same
+    // installation keeps both copies and adds a line.
+    void keepsTheProofOfEachSending()
+    {
+        Sending s;
+        s.account(peer_->server(QStringLiteral("starttls")), QStringLiteral("S"));
+        const qsizetype before = peer_->received().size();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        QCOMPARE(send(s).boxes, QStringList{successText()});
+        // Sent again (a sent installation is locked: here it was unmarked
+        // first, as after a manager's refusal).
+        s.storeAndReread(QStringLiteral("update INSTALACION set ENVIADO = 'N' where ID = 1"));
+        QCOMPARE(send(s).boxes, QStringList{successText()});
+        const QDateTime end = QDateTime::currentDateTime().addSecs(1);
+
+        const QList<SmtpPeer::Received> received = peer_->received();
+        QCOMPARE(received.size(), before + 2);
+        QCOMPARE(s.copies(), QStringList({QStringLiteral("Exp2601000450-2.eml"), QStringLiteral("Exp2601000450.eml")}));
+        const QStringList copies = {QStringLiteral("Exp2601000450.eml"), QStringLiteral("Exp2601000450-2.eml")};
+        const QStringList lines = s.logLines();
+        QCOMPARE(lines.size(), 2);
+        QStringList queued;
+        for (int i = 0; i < 2; ++i) {
+            QFile copy(QDir(s.folder).filePath(copies[i]));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), received[before + i].data);
+            QCOMPARE(copy.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                     QFile::Permissions());
+
+            const QStringList fields = lines[i].split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 5);
+            // The moment with its offset from UTC.
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$"))
+                         .match(fields[0])
+                         .hasMatch(),
+                     qPrintable(fields[0]));
+            const QDateTime when = QDateTime::fromString(fields[0], Qt::ISODate);
+            QVERIFY(when >= start && when <= end);
+            QCOMPARE(fields[1], kExpediente);
+            QCOMPARE(fields[2], QStringLiteral("pilar.lafuente@voltanera.example.com"));
+            QCOMPARE(fields[3], peer_->server(QStringLiteral("starttls")));
+            QVERIFY2(fields[4].startsWith(QLatin1String("250 OK queued as ")), qPrintable(fields[4]));
+            queued.append(fields[4]);
+        }
+        QVERIFY(queued[0] != queued[1]);
+        QFile log(QDir(s.folder).filePath(QStringLiteral("Envios.log")));
+        QCOMPARE(log.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+        // Nothing else left in the folder: no temporary file.
+        QCOMPARE(QDir(s.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({QStringLiteral("Envios.log"), QStringLiteral("Exp2601000450-2.eml"),
+                              QStringLiteral("Exp2601000450.eml"), QStringLiteral("Exp2601000450.pdf")}));
+    }
+
+    // The message went out but its proof cannot be kept (here Impresos is on
+    // a full disk): the success box, the mark, then the error window saying
+    // what was not kept; no half file is left.
+    void aProofNotKeptIsToldAfterTheSuccessBox()
+    {
+        testing::SmallDisk disk("64k");
+        if (!disk.unavailable().isEmpty())
+            QSKIP(qPrintable(disk.unavailable()));
+        Sending s;
+        s.folder = disk.path();
+        QVERIFY(disk.write(QStringLiteral("Exp") + kExpediente + QStringLiteral(".pdf"), s.pdf));
+        s.account(peer_->server(QStringLiteral("starttls")), QStringLiteral("S"));
+        QVERIFY(disk.fill(0));
+        const qsizetype before = peer_->received().size();
+        const Outcome outcome = send(s);
+        QCOMPARE(peer_->received().size(), before + 1);
+        QCOMPARE(outcome.boxes.size(), 3);
+        QCOMPARE(outcome.boxes[0], successText());
+        QCOMPARE(outcome.boxes[1], QStringLiteral("Ferror: No se ha podido guardar la copia del mensaje enviado %1: "
+                                                  "no queda espacio en el disco")
+                                       .arg(QDir(disk.path()).filePath(QStringLiteral("Exp2601000450.eml"))));
+        QCOMPARE(outcome.boxes[2], QStringLiteral("Ferror: No se ha podido anotar el envío en %1: "
+                                                  "no queda espacio en el disco")
+                                       .arg(QDir(disk.path()).filePath(QStringLiteral("Envios.log"))));
+        QCOMPARE(outcome.markAtEachBox, QStringList(3, QStringLiteral("S")));
+        QVERIFY(outcome.windowGone);
+        QCOMPARE(s.copies(), QStringList());
+        QCOMPARE(s.logLines(), QStringList());
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name).filter(QStringLiteral(".eml")),
+                 QStringList());
     }
 
     // The body, line by line, as the manager reads it.
@@ -409,6 +518,9 @@ private slots:
         QCOMPARE(outcome.boxes,
                  (QStringList{successText(), QStringLiteral("Ferror: ") + testing::kEnviada}));
         QVERIFY(outcome.windowGone);
+        // The proof is kept before the mark is tried.
+        QCOMPARE(s.copies(), QStringList{QStringLiteral("Exp2601000450.eml")});
+        QCOMPARE(s.logLines().size(), 1);
     }
 
     // Every failure: the boxes the user sees (a failed connection with its
@@ -562,6 +674,9 @@ private slots:
         QVERIFY(outcome.windowGone);
         QCOMPARE(s.enviado(), QStringLiteral("N"));
         QCOMPARE(peer_->received().size(), before);
+        // Nothing accepted, nothing kept as sent.
+        QCOMPARE(s.copies(), QStringList());
+        QCOMPARE(s.logLines(), QStringList());
         if (kind == QLatin1String("no mechanism")) {
             for (const QByteArray &line : scripted.commands)
                 QVERIFY2(!line.startsWith("AUTH") && !line.startsWith("MAIL"), line.constData());

@@ -311,7 +311,8 @@ private slots:
         QCOMPARE(line.valueAt(2).toString(),
                  QStringLiteral("44 %1 - %2 - CALLE DE LOS ALMENDROS, 2-8  ,    (44600)").arg(alcaniz, alcanizEntity));
         QCOMPARE(line.valueAt(3).toString().size(), 250);
-        QVERIFY(line.valueAt(3).toString().endsWith(QLatin1String("XXXXX")));
+        // Cut to the field's size, and saying so.
+        QVERIFY(line.valueAt(3).toString().endsWith(QStringLiteral("XXXX…")));
         QCOMPARE(line.valueAt(4).toString(), QStringLiteral("50  -  - ,   ,    (50001)"));
         // The grid shows the same text.
         const QModelIndex cell = w.DBGrid1->model()->index(2, 4);

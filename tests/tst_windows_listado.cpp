@@ -6,10 +6,12 @@
 // project's failures; the preview.
 #include "platform/db/DataSource.h"
 #include "platform/db/Statement.h"
+#include "platform/identity/Version.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/StatusWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/support/ArchivalCheck.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ReportLayoutCheck.h"
@@ -232,6 +234,65 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Página 1 de 1")));
         QVERIFY(text.contains(QStringLiteral("Instalaciones listadas: %1").arg(count)));
         QVERIFY(!text.contains(QStringLiteral("Página 2")));
+        // Archival, its title saying the selection.
+        const QStringList faults = testing::archivalFaults(
+            x.pdfPath(), {QStringLiteral("Listado de instalaciones: ") + words,
+                          x.f.datos->DSinstalador.fieldByName(QStringLiteral("NOMBRE")).asString(), words,
+                          QStringLiteral("VoltaneraIEE ") + QLatin1String(identity::kVersion)});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A location longer than its field's 250 characters ends with "…", on
+    // the grid and on the listing: what was left out (here the postal code)
+    // does not vanish unseen. A location that fits is listed whole.
+    void aCutLocationSaysSo()
+    {
+        ListingFixture x;
+        QVERIFY(x.f.started);
+        insertInstallations(x.f, 100, 2);
+        {
+            Session session(x.f.database.path());
+            db::executeSql(*session.transaction,
+                           QStringLiteral("update INSTALACION set LOCALIZA_CALLE = :C, LOCALIZA_CODIGO_POSTAL = '59999' "
+                                          "where ID = 100"),
+                           {{QStringLiteral("C"), QStringLiteral("CALLE ") + QString(240, QChar(0x00D1))}});
+            db::executeSql(*session.transaction,
+                           QStringLiteral("update INSTALACION set LOCALIZA_CALLE = :C, LOCALIZA_CODIGO_POSTAL = '58888' "
+                                          "where ID = 101"),
+                           {{QStringLiteral("C"), QStringLiteral("CALLE ") + QString(200, QChar(0x00D1))}});
+            session.transaction->commit();
+        }
+        TFbinstalacion &w = *x.window;
+        w.RefrescarLista();
+        const QList<Row> shown = gridRows(w);
+        const db::Field &line = w.Qinst.fieldByName(QStringLiteral("Localizacion"));
+        QString cut, whole;
+        for (int row = 0; row < w.Qinst.recordCount(); ++row) {
+            const int id = w.Qinst.fieldByName(QStringLiteral("ID")).valueAt(row).toInt();
+            if (id == 100)
+                cut = line.valueAt(row).toString();
+            else if (id == 101)
+                whole = line.valueAt(row).toString();
+        }
+        QCOMPARE(cut.size(), 250);
+        QCOMPARE(cut, QStringLiteral("50  -  - CALLE ") + QString(234, QChar(0x00D1)) + QChar(0x2026));
+        QVERIFY2(whole.endsWith(QLatin1String("(58888)")), qPrintable(whole));
+        bool shownOnGrid = false;
+        for (const Row &row : shown)
+            shownOnGrid = shownOnGrid || row.last() == cut.simplified();
+        QVERIFY(shownOnGrid);
+
+        ModalAnswerer answer;
+        x.listToFile(answer);
+        QVERIFY(answer.allAnswered());
+        QString text = testing::pdfText(x.pdfPath());
+        QVERIFY2(!text.isEmpty(), "no PDF written");
+        // The location wraps over several lines: read without the blanks.
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(text.contains(QString(30, QChar(0x00D1)) + QChar(0x2026)), qPrintable(text));
+        QVERIFY(!text.contains(QString(235, QChar(0x00D1))));
+        QVERIFY(!text.contains(QStringLiteral("59999")));
+        QVERIFY(text.contains(QString(200, QChar(0x00D1)) + QStringLiteral(",,(58888)")));
     }
 
     // A long list goes on over pages, each under the title, the selection

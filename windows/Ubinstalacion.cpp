@@ -4,6 +4,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
+#include "platform/identity/Version.h"
 #include "platform/ui/CommandKeys.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
@@ -224,6 +225,7 @@ void TFbinstalacion::declareReports()
     RvRenderPDF1.imageQuality = 90;
     RvRenderPDF1.resolution = 300;
     RvRenderPDF1.filePattern = QStringLiteral("*.pdf");
+    RvRenderPDF1.creator = QStringLiteral("VoltaneraIEE ") + QLatin1String(identity::kVersion);
     // The listing walks a cursor of its own: the list keeps its rows and
     // its place, and a long listing holds no more rows than a short one.
     RVqlinst.readsOwnCursor = true;
@@ -446,7 +448,14 @@ QVariant TFbinstalacion::QinstCalcFields(const db::DataSet &set, int row) const
                          QLatin1Char(' ') + v(f_.ntipobis) + QLatin1Char(' ') + v(f_.bis) + QStringLiteral(", ") +
                          v(f_.escalera) + QLatin1Char(' ') + v(f_.piso) + QLatin1Char(' ') + v(f_.puerta) +
                          QStringLiteral(" (") + v(f_.postal) + QLatin1Char(')');
-    return line.left(kLocationSize);
+    if (line.size() <= kLocationSize)
+        return line;
+    // A cut line says so: the portal, floor or postal code left out would
+    // otherwise vanish unseen, on the grid as on the listing.
+    qsizetype keep = kLocationSize - 1;
+    if (line.at(keep - 1).isHighSurrogate())
+        --keep;
+    return line.left(keep) + QChar(0x2026);
 }
 
 // --- the listing -------------------------------------------------------------------------
@@ -459,6 +468,9 @@ void TFbinstalacion::ImprimirClick()
     RVP.selectReport(kListing, kListingNotFound);
     // The page header names the selection the rows were listed under.
     RVP.variables[QStringLiteral("Filtro")] = filterWords_;
+    // The PDF's title says the selection too; its author is the installer.
+    RVP.document = {QStringLiteral("Listado de instalaciones: ") + filterWords_,
+                    datos_.DSinstalador.fieldByName(QStringLiteral("NOMBRE")).asString(), filterWords_};
     // The run reads the rows by index with the controls held back: the grid
     // is not repainted meanwhile and the list stays on its row.
     try {

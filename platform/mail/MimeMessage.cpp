@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMimeDatabase>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -65,6 +66,106 @@ GMimeObject *textPart(const QStringList &lines)
     return GMIME_OBJECT(text);
 }
 
+// A file name outside ASCII, written as common mail programs write it, so
+// that new and old readers alike decode it: `filename*` in the disposition
+// as RFC 2231 UTF-8 sections, and `name` in the type as RFC 2047 encoded
+// words for readers that know only that form. Sections and words are cut
+// between characters, never inside one (readers that decode each piece on
+// its own would garble it), and each stays within a header line.
+bool isAscii(const QByteArray &text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The name cut into pieces of whole characters, each piece no longer than
+// `room` once `encode` has written it (one piece when `room` is 0).
+QList<QByteArray> encodedPieces(const QString &name, qsizetype room, QByteArray (*encode)(const QByteArray &))
+{
+    QList<QByteArray> pieces;
+    QByteArray piece;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QByteArray encoded = encode(name.mid(i, length).toUtf8());
+        if (room > 0 && !piece.isEmpty() && piece.size() + encoded.size() > room) {
+            pieces.append(piece);
+            piece.clear();
+        }
+        piece += encoded;
+        i += length;
+    }
+    if (!piece.isEmpty())
+        pieces.append(piece);
+    return pieces;
+}
+
+QByteArray hexEscaped(const QByteArray &utf8, char escape)
+{
+    QByteArray out;
+    for (const char c : utf8)
+        out += escape + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0').toUpper();
+    return out;
+}
+
+// RFC 2231 value characters: letters, digits and a few marks stay; the rest
+// is %XX.
+QByteArray percentEncoded(const QByteArray &utf8)
+{
+    const char c = utf8.size() == 1 ? utf8.at(0) : '\0';
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~')
+        return utf8;
+    return hexEscaped(utf8, '%');
+}
+
+// RFC 2047 "Q" text as allowed in a phrase, with only letters, digits and '-'
+// left as they are and a blank as '_'.
+QByteArray qEncoded(const QByteArray &utf8)
+{
+    const char c = utf8.size() == 1 ? utf8.at(0) : '\0';
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-')
+        return utf8;
+    if (c == ' ')
+        return "_";
+    return hexEscaped(utf8, '=');
+}
+
+void setRawHeader(GMimeObject *object, const char *name, const QByteArray &value)
+{
+    GMimeHeader *header = g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
+    // GMime's raw form: a blank after the colon, LF line ends (made CRLF on
+    // output).
+    g_mime_header_set_raw_value(header, (" " + value + "\n").constData());
+}
+
+void writeFileNameForEveryReader(GMimePart *part, const QString &name)
+{
+    GMimeObject *object = GMIME_OBJECT(part);
+    const QByteArray media = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(object));
+
+    // Lines within 78 characters: the first, '\tname="=?UTF-8?Q?' and '?="',
+    // leaves 58 for the text (an encoded word is at most 75 anyway).
+    QList<QByteArray> words;
+    for (const QByteArray &text : encodedPieces(name, 58, qEncoded))
+        words.append("=?UTF-8?Q?" + text + "?=");
+    setRawHeader(object, "Content-Type", media + ";\n\tname=\"" + words.join("\n\t") + '"');
+
+    const QByteArray whole = "UTF-8''" + encodedPieces(name, 0, percentEncoded).join();
+    QByteArray disposition = "attachment;\n\t";
+    if (whole.size() <= 60) {
+        disposition += "filename*=" + whole;
+    } else {
+        const QList<QByteArray> sections = encodedPieces(name, 52, percentEncoded);
+        for (qsizetype i = 0; i < sections.size(); ++i) {
+            disposition += (i > 0 ? ";\n\tfilename*" : "filename*") + QByteArray::number(i) + "*=" +
+                           (i == 0 ? "UTF-8''" : "") + sections.at(i);
+        }
+    }
+    setRawHeader(object, "Content-Disposition", disposition);
+}
+
 GMimeObject *filePart(const Attachment &attachment)
 {
     QFile file(attachment.path);
@@ -84,6 +185,9 @@ GMimeObject *filePart(const Attachment &attachment)
     Ref<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part, wrapper.get());
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
+    const QString name = QString::fromUtf8(headerText(attachment.name));
+    if (!isAscii(name.toUtf8()))
+        writeFileNameForEveryReader(part, name);
     return GMIME_OBJECT(part);
 }
 

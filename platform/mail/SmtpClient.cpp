@@ -310,7 +310,7 @@ void SmtpClient::login(const QString &user, const std::function<QString()> &pass
         fail(kRefused.arg(name, reply.text()));
 }
 
-void SmtpClient::send(const QString &from, const QString &to, const QByteArray &message)
+Reply SmtpClient::send(const QString &from, const QString &to, const QByteArray &message)
 {
     requireOpen();
     // Some servers take "RCPT TO:<>"; a message to nobody is no sending.
@@ -328,6 +328,7 @@ void SmtpClient::send(const QString &from, const QString &to, const QByteArray &
     const Reply accepted = waitReply(limits_.dataEndMs);
     if (accepted.code != 250)
         fail(kRefused.arg(QStringLiteral("el mensaje"), accepted.text()));
+    return accepted;
 }
 
 void SmtpClient::close()

@@ -49,8 +49,10 @@ public:
 
     // RSET, MAIL FROM, RCPT TO and DATA with the message (dot-stuffed, CRLF
     // line ends). Without a connection it fails, saying why open() failed;
-    // without a recipient address it fails before sending anything.
-    void send(const QString &from, const QString &to, const QByteArray &message);
+    // without a recipient address it fails before sending anything. Returns
+    // the server's acceptance of the data ("250 2.0.0 Ok: queued as ..."),
+    // the sender's proof that the message was taken.
+    Reply send(const QString &from, const QString &to, const QByteArray &message);
 
     // QUIT when the dialogue is still in order, then the connection is closed.
     void close();

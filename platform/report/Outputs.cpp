@@ -99,8 +99,8 @@ QPageLayout pageLayout(const ReportRun &run)
 
 } // namespace
 
-int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileName, const QString &title,
-             const PageProgress &progress)
+int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileName,
+             const DocumentProperties &properties, const PageProgress &progress)
 {
     const int pageCount = countPages(run);
     // Into a file beside the destination, not memory: a long listing's PDF
@@ -116,7 +116,10 @@ int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileNam
         QPdfWriter writer(&pdf);
         writer.setResolution(static_cast<int>(kLayoutDpi));
         writer.setPageLayout(pageLayout(run));
-        writer.setTitle(title);
+        // Kept for years: PDF/A-1b, which Qt writes with its XMP metadata,
+        // an sRGB output intent and every font embedded.
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        writer.setTitle(properties.title);
         writer.setCreator(renderer.creator);
         QPainter painter;
         if (!painter.begin(&writer))
@@ -136,6 +139,13 @@ int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileNam
     }
     if (!pdf.flush() || pdf.error() != QFileDevice::NoError)
         pending.refuseWrite(pdf.errorString());
+    pdf.close();
+    // What QPdfWriter leaves out: Author, Subject, the fonts' subset tags.
+    if (!pdf.open(QIODevice::ReadWrite))
+        pending.refuseWrite(pdf.errorString());
+    const QString incomplete = completeArchivalPdf(pdf, properties);
+    if (!incomplete.isEmpty() || pdf.error() != QFileDevice::NoError)
+        pending.refuseWrite(incomplete.isEmpty() ? pdf.errorString() : incomplete);
     pdf.close();
     pending.commitPdf(devicePages);
     return pages;

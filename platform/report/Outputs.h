@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/report/ArchivalPdf.h"
+
 #include <QPicture>
 #include <QString>
 
@@ -23,8 +25,10 @@ using PageProgress = std::function<void(int page)>;
 // Each returns the number of pages. A file (the PDF, or the printer's when
 // it prints into one) is written whole or not at all (WholeFile.h): on a
 // failure the file of that name keeps what it held.
-int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileName, const QString &title,
-             const PageProgress &progress);
+// The PDF is PDF/A-1b, the archival form: its properties (title, author,
+// subject, the renderer's creator) in its information and its XMP metadata.
+int writePdf(ReportRun &run, const PdfRenderer &renderer, const QString &fileName,
+             const DocumentProperties &properties, const PageProgress &progress);
 int printReport(ReportRun &run, QPrinter &printer, const PageProgress &progress);
 std::vector<QPicture> recordPages(ReportRun &run, const PageProgress &progress);
 

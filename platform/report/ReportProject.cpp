@@ -127,7 +127,10 @@ bool ReportProject::execute()
         if (engine_.outputFileName.isEmpty())
             throw platform::Error(QStringLiteral("No se ha indicado el archivo del informe"));
         Status status(engine_, engine_.generatingText);
-        writePdf(run, *engine_.renderer, engine_.outputFileName, selected_->fullName, status.progress());
+        DocumentProperties properties = document;
+        if (properties.title.isEmpty())
+            properties.title = selected_->fullName;
+        writePdf(run, *engine_.renderer, engine_.outputFileName, properties, status.progress());
         break;
     }
     case Destination::Printer:

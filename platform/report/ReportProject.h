@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/ArchivalPdf.h"
 #include "platform/report/ReportModel.h"
 
 #include <QObject>
@@ -32,6 +33,9 @@ public:
     // Texts the program hands to its reports, by name: each <variable>
     // item prints the one it names (nothing when it is not set).
     std::map<QString, QString> variables;
+    // What the PDF of a run says of itself (its title, author, subject);
+    // without a title, the report's full name.
+    DocumentProperties document;
 
     ReportSystem &engine() const { return engine_; }
 

@@ -53,10 +53,28 @@ QStringList ReadMessage::bodyLines() const
     return body.split(QLatin1Char('\n'));
 }
 
-ReadMessage readMessage(const QByteArray &data)
+namespace {
+
+void initialiseOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
+}
+
+} // namespace
+
+QString decodedHeaderText(const QByteArray &text)
+{
+    initialiseOnce();
+    char *decoded = g_mime_utils_header_decode_text(nullptr, text.constData());
+    const QString result = fromUtf8(decoded);
+    g_free(decoded);
+    return result;
+}
+
+ReadMessage readMessage(const QByteArray &data)
+{
+    initialiseOnce();
     ReadMessage result;
 
     // The header block as sent, unfolded.

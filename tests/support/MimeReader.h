@@ -33,4 +33,7 @@ struct ReadMessage {
 
 ReadMessage readMessage(const QByteArray &data);
 
+// A header's text with its RFC 2047 encoded words decoded.
+QString decodedHeaderText(const QByteArray &text);
+
 } // namespace testing
