@@ -163,7 +163,7 @@ int main(int argc, char **argv)
     int enginePages = 0;
     {
         report::ReportRun run(loaded.reports.front(), [&](const QString &) { return &listing; });
-        enginePages = report::writePdf(run, renderer, dir.filePath(QStringLiteral("engine.pdf")), QStringLiteral("Listado"), {});
+        enginePages = report::writePdf(run, renderer, dir.filePath(QStringLiteral("engine.pdf")), {QStringLiteral("Listado"), {}, {}}, {});
     }
     const double engineMs = static_cast<double>(timer.elapsed());
     const double engineMb = peakMegabytes();

@@ -64,7 +64,7 @@ int engineWrite(TDatos &datos, const QString &path)
     datos.RVP.open();
     datos.RVP.selectReport(QStringLiteral("Boletín de la instalación"), QStringLiteral("No se ha podido localizar el informe"));
     report::ReportRun run(*datos.RVP.selectedReport(), [&](const QString &name) { return datos.RVP.connection(name); });
-    return report::writePdf(run, datos.RvRenderPDF1, path, QStringLiteral("Boletín"), {});
+    return report::writePdf(run, datos.RvRenderPDF1, path, {QStringLiteral("Boletín"), {}, {}}, {});
 }
 
 // QPdfWriter drawing the recorded pages: the same items, nothing to lay out.

@@ -18,7 +18,9 @@
 #include "tests/support/PostfixPeer.h"
 #include "tests/support/TempFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QHostInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -241,6 +243,32 @@ private slots:
         QCOMPARE(sheet.name, QStringLiteral("Exp") + sent.expediente + QStringLiteral(".pdf"));
         QCOMPARE(sheet.contentType, QStringLiteral("application/pdf"));
         QCOMPARE(sheet.contents, sent.pdf);
+        // The proof kept beside the sheet: one copy is the message as it went
+        // out, which postfix delivered under the headers it put on top (the
+        // Maildir keeps its lines with LF), and the sending log's last line
+        // holds postfix's acceptance, with the queue id the message arrived
+        // under.
+        const auto lines = [](QByteArray bytes) { return bytes.replace("\r\n", "\n"); };
+        const QByteArray delivered = lines(peer_->delivered(kManager).value(before));
+        QDir folder(impresos_.path());
+        bool copyFound = false;
+        for (const QString &name : folder.entryList({QStringLiteral("Exp*.eml")}, QDir::Files)) {
+            QFile copy(folder.filePath(name));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            const QByteArray sentBytes = copy.readAll();
+            copyFound = copyFound || (sentBytes.size() > 100 && delivered.endsWith(lines(sentBytes)));
+        }
+        QVERIFY2(copyFound, qPrintable(folder.entryList().join(QLatin1Char(' '))));
+        const QRegularExpressionMatch queued =
+            QRegularExpression(QStringLiteral("with ESMTPSA id ([0-9A-Za-z]+)")).match(received);
+        QVERIFY2(queued.hasMatch(), qPrintable(received));
+        QFile log(folder.filePath(QStringLiteral("Envios.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString lastLine = QString::fromUtf8(log.readAll()).trimmed().section(QLatin1Char('\n'), -1);
+        QVERIFY2(lastLine.contains(sent.expediente) && lastLine.contains(kManager) &&
+                     lastLine.contains(QStringLiteral("queued as ") + queued.captured(1)),
+                 qPrintable(lastLine));
+
         // The manager opens it.
         QTemporaryDir opened;
         const QString path = testing::writeFile(opened, sheet.name, sheet.contents);
