@@ -106,7 +106,7 @@ wait_window() {
   window="$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
   [ -n "$window" ] || stop "no window \"$1\" within ${2:-30} s"
   # No window manager: the focus is given as one would, by the window system.
-  xdotool windowfocus --sync "$window" 2>/dev/null || stop "\"$1\" would not take the focus"
+  give_focus "$window" || stop "\"$1\" would not take the focus within 10 s"
   sleep 0.3
   check "the window \"$1\" shows" true
 }
@@ -121,7 +121,8 @@ wait_gone() {
 }
 # focus_main: the main window has the keyboard again (a closed dialog gives
 # it back only through a window manager).
-focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.3; }
+give_focus() { timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null; }
+focus_main() { give_focus "$main" || stop "the main window would not take the focus within 10 s"; sleep 0.3; }
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.3; }
 
@@ -249,7 +250,7 @@ wait_window "Visualizar" 60
 shot listing-preview
 key alt+c
 wait_gone "$window" "Visualizar"
-xdotool windowfocus --sync "$search" 2>/dev/null; sleep 0.3
+give_focus "$search" || stop "the search window would not take the focus within 10 s"; sleep 0.3
 key ctrl+p
 wait_window "Opciones"
 options="$window"
@@ -261,7 +262,7 @@ shot listing-to-file
 key Return
 wait_gone "$options" "Opciones"
 for _ in $(seq 300); do [ -s "$listing" ] && break; sleep 0.1; done
-xdotool windowfocus --sync "$search" 2>/dev/null; sleep 0.3
+give_focus "$search" || stop "the search window would not take the focus within 10 s"; sleep 0.3
 key alt+c
 wait_gone "$search" "Búsqueda de instalaciones"
 focus_main
