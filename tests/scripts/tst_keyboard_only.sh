@@ -180,8 +180,8 @@ focus_main
 key alt+d
 
 # The installers' window by Ctrl+I, the focus on "Aceptar": the SMTP server
-# of the demo's installer is four controls back (forward, the grid would keep
-# Tab for its cells).
+# of the demo's installer is four controls back (forward, Tab walks the
+# grid's cells first).
 key ctrl+i
 wait_window "Instalador Autorizado"
 installers="$window"
