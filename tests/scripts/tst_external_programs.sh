@@ -44,6 +44,7 @@ programs=(
   postfix dovecot update-ca-certificates
   # the install rules and the Debian package: built, checked, installed, started
   git dpkg-buildpackage dpkg-deb dpkg-parsechangelog dpkg-architecture lintian appstreamcli man setsid timeout
+  # and the keyboard-only test, which drives the built program under its own X server
   Xvfb xdotool xprop xwininfo
   # the icon's PNG sizes rendered again from the SVG
   rsvg-convert
