@@ -19,15 +19,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using testing::MainWindowFixture;
 using testing::ModalAnswerer;
@@ -285,65 +281,6 @@ private slots:
             QTest::mouseClick(o.postButton(), Qt::LeftButton);
         }
         QCOMPARE(o.storedNote(), kTyped);
-        QVERIFY(!db::callInFlight());
-    }
-
-    // A read that waits for the server (the record read again by
-    // "Refrescar datos", or as an edit begins) waits as a write does: the
-    // windows paint, and the question comes after the patience. Should the
-    // window freeze instead, a watchdog ends the connection's operations
-    // after a while so the case ends, and fails.
-    void aReadThatWaitsForTheServerDoesNotFreeze_data()
-    {
-        QTest::addColumn<int>("pressed");
-        QTest::newRow("the record read again") << int(ui::DBNavigator::Button::Refresh);
-        QTest::newRow("an edit begun") << int(ui::DBNavigator::Button::Edit);
-    }
-
-    void aReadThatWaitsForTheServerDoesNotFreeze()
-    {
-        QFETCH(int, pressed);
-        const auto button = static_cast<ui::DBNavigator::Button>(pressed);
-        Office o;
-        QVERIFY(o.f.started);
-        // The record read once (its statement prepared), then the server
-        // answers the next read's first step and hangs on its rows.
-        o.f.datos->DSinstalacion.refreshRecord();
-        QCOMPARE(o.relay.ask("stall-after 1", 5000), QByteArray("ok"));
-        std::atomic<bool> done{false};
-        std::thread watchdog([&done] {
-            for (int i = 0; i < 100 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!done)
-                db::cancelOperations();
-        });
-        const auto ended = qScopeGuard([&] {
-            done = true;
-            watchdog.join();
-        });
-
-        PaintCounter paints(o.f.window.get());
-        int paintsWhileWaiting = -1;
-        QTimer repaint;
-        QObject::connect(&repaint, &QTimer::timeout, o.f.window.get(), [&] { o.f.window->update(); });
-        repaint.start(100);
-        ModalAnswerer answer;
-        answer.then([&](QWidget *box) {
-            paintsWhileWaiting = paints.count;
-            QCOMPARE(o.relay.ask("resume", 5000), QByteArray("ok"));
-            ModalAnswerer::pressButton(box, QStringLiteral("Seguir esperando"));
-        });
-        QTest::mouseClick(o.f.window->DBNavigator1->button(button), Qt::LeftButton);
-        repaint.stop();
-
-        QVERIFY(!answer.seen().isEmpty());
-        QCOMPARE(answer.seen().constFirst().text, QStringLiteral("El servidor no responde…"));
-        QCOMPARE(answer.seen().size(), 1);
-        QVERIFY2(paintsWhileWaiting > 0, "the main window painted while the read waited");
-        QCOMPARE(o.f.datos->DSinstalacion.fieldByName(QStringLiteral("ID")).asInteger(), 4);
-        QCOMPARE(o.f.datos->DSinstalacion.state(), button == ui::DBNavigator::Button::Edit
-                                                        ? db::DataSetState::Edit
-                                                        : db::DataSetState::Browse);
         QVERIFY(!db::callInFlight());
     }
 

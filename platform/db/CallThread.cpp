@@ -135,20 +135,6 @@ thread_local bool callsHere = false;
 
 void setSlowCallWait(SlowCallWait wait) { slowCallWait() = std::move(wait); }
 
-void handOver(const std::function<void()> &work)
-{
-    if (!detail::runsOffThread()) {
-        work();
-        return;
-    }
-    detail::runOffThread(
-        [](void *context) {
-            const CallsOnThisThread here;
-            (*static_cast<const std::function<void()> *>(context))();
-        },
-        const_cast<std::function<void()> *>(&work));
-}
-
 bool callInFlight() { return inFlight; }
 
 CallsOnThisThread::CallsOnThisThread() : before_(std::exchange(callsHere, true)) {}

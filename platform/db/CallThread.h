@@ -21,14 +21,6 @@ namespace db {
 using SlowCallWait = std::function<void(const std::function<bool(int milliseconds)> &waitForEnd)>;
 void setSlowCallWait(SlowCallWait wait);
 
-// Runs work whole where the calls run: on the calls' thread once a slow-call
-// wait is installed (every client call it makes, a row's fetch included,
-// then runs there in turn, and the asking thread waits once, as for one
-// call), else here. A data set's read or write of its source is one such
-// piece of work: it reads into and writes from what it is given, and
-// touches nothing the windows read meanwhile.
-void handOver(const std::function<void()> &work);
-
 // Whether a call of the asking thread is running on the calls' thread: while
 // it waits, the user interface must not start another one (they would be run
 // one after the other, out of order with what the waiting call was part of).

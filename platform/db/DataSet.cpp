@@ -1,9 +1,7 @@
 #include "platform/db/DataSet.h"
 
-#include "platform/db/CallThread.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/DatabaseError.h"
-#include "platform/db/WaitNotice.h"
 
 #include <QScopeGuard>
 
@@ -165,22 +163,12 @@ bool DataSet::fetchMore(int count)
 // appended and not yet posted stays last.
 void DataSet::fetchFromCursor(int count)
 {
-    std::vector<Row> read;
-    bool exhausted = false;
-    handOver([&] {
-        read.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            Row row(static_cast<std::size_t>(dataFieldCount_));
-            if (!fetchRow(row)) {
-                exhausted = true;
-                break;
-            }
-            read.push_back(std::move(row));
+    for (int i = 0; i < count; ++i) {
+        Row row(static_cast<std::size_t>(dataFieldCount_));
+        if (!fetchRow(row)) {
+            allFetched_ = true;
+            break;
         }
-    });
-    if (exhausted)
-        allFetched_ = true;
-    for (Row &row : read) {
         const bool appending = state_ == DataSetState::Insert && insertedAt_ == static_cast<int>(rows_.size()) - 1;
         if (appending) {
             rows_.insert(rows_.end() - 1, std::move(row));
@@ -455,10 +443,7 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value)
         if (&field == windowKey_)
             return locateKey(value);
         QVariant key;
-        bool matched = false;
-        if (field.kind() == Field::Kind::Data)
-            handOver([&] { matched = keyOfMatch(field, value, key); });
-        if (matched)
+        if (field.kind() == Field::Kind::Data && keyOfMatch(field, value, key))
             return !key.isNull() && locateKey(key);
         return locateByWalking(field, value);
     }
@@ -486,7 +471,7 @@ QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QSt
         if (&keyColumn != windowKey_ || result.kind() != Field::Kind::Data)
             return QVariant();
         std::vector<Row> read;
-        handOver([&] { readWindow(WindowRead::From, key, read); });
+        readWindow(WindowRead::From, key, read);
         if (read.empty() || !sameValue(keyOf(read.front()), key))
             return QVariant();
         const QVariant stored = rowValue(read.front(), result);
@@ -542,7 +527,7 @@ int DataSet::readAfterWindow(int count)
     while (static_cast<int>(rows_.size() - before) < count && !allFetched_) {
         std::vector<Row> read;
         // Nothing read yet: the window begins with the first row.
-        handOver([&] { readWindow(highKey_.isNull() ? WindowRead::First : WindowRead::After, highKey_, read); });
+        readWindow(highKey_.isNull() ? WindowRead::First : WindowRead::After, highKey_, read);
         if (static_cast<int>(read.size()) < kWindowRows)
             allFetched_ = true;
         if (read.empty())
@@ -560,7 +545,7 @@ int DataSet::readBeforeWindow()
     if (startsAtFirst_)
         return 0;
     std::vector<Row> read;
-    handOver([&] { readWindow(WindowRead::Before, lowKey_, read); });
+    readWindow(WindowRead::Before, lowKey_, read);
     if (static_cast<int>(read.size()) < kWindowRows)
         startsAtFirst_ = true;
     if (read.empty())
@@ -593,7 +578,7 @@ void DataSet::replaceWindow(std::vector<Row> &&before, std::vector<Row> &&from)
 void DataSet::readEndWindow(WindowRead end)
 {
     std::vector<Row> read;
-    handOver([&] { readWindow(end, {}, read); });
+    readWindow(end, {}, read);
     if (end == WindowRead::Last)
         replaceWindow(std::move(read), {});
     else
@@ -611,14 +596,12 @@ bool DataSet::windowAround(const QVariant &key)
             return true;
         }
     }
-    std::vector<Row> from, before;
-    handOver([&] {
-        readWindow(WindowRead::From, key, from);
-        if (!from.empty() && sameValue(keyOf(from.front()), key))
-            readWindow(WindowRead::Before, key, before);
-    });
+    std::vector<Row> from;
+    readWindow(WindowRead::From, key, from);
     if (from.empty() || !sameValue(keyOf(from.front()), key))
         return false;
+    std::vector<Row> before;
+    readWindow(WindowRead::Before, key, before);
     replaceWindow(std::move(before), std::move(from));
     notify(DataEvent::LayoutChanged);
     return true;
@@ -638,16 +621,15 @@ void DataSet::locateNearest(const QVariant &key)
     checkBrowseMode();
     if (!readsByKey() || key.isNull())
         return;
-    std::vector<Row> from, before;
-    handOver([&] {
-        readWindow(WindowRead::From, key, from);
-        if (!from.empty())
-            readWindow(WindowRead::Before, keyOf(from.front()), before);
-    });
+    std::vector<Row> from;
+    readWindow(WindowRead::From, key, from);
     if (from.empty()) {
         last();
         return;
     }
+    const QVariant found = keyOf(from.front());
+    std::vector<Row> before;
+    readWindow(WindowRead::Before, found, before);
     replaceWindow(std::move(before), std::move(from));
     notify(DataEvent::LayoutChanged);
     const int row = keepNeighbours(current_);
@@ -680,7 +662,7 @@ bool DataSet::locateByWalking(const Field &field, const QVariant &value)
         if (allFetched_)
             break;
         std::vector<Row> read;
-        handOver([&] { readWindow(WindowRead::After, highKey_, read); });
+        readWindow(WindowRead::After, highKey_, read);
         replaceWindow({}, std::move(read));
         startsAtFirst_ = false;
         notify(DataEvent::LayoutChanged);
@@ -792,9 +774,7 @@ void DataSet::beginInsert(bool atEnd)
     current_ = at;
     setState(DataSetState::Insert);
     try {
-        Row drawn = buffer_;
-        handOver([&] { drawKey(drawn); });
-        buffer_ = std::move(drawn);
+        drawKey(buffer_);
         if (onNewRecord)
             onNewRecord(*this);
     } catch (...) {
@@ -875,9 +855,7 @@ void DataSet::readCurrentAgain()
         return;
     Row &row = rows_[static_cast<std::size_t>(current_)];
     Row stored = row;
-    bool found = false;
-    handOver([&] { found = reloadRow(stored); });
-    if (!found) {
+    if (!reloadRow(stored)) {
         removeCurrentRow({});
         throw DataError(kDeletedElsewhere);
     }
@@ -901,8 +879,7 @@ void DataSet::settleConflict()
     const Row typed = buffer_;
     const Row read = original_;
     Row stored = rows_[static_cast<std::size_t>(current_)];
-    bool exists = false;
-    handOver([&] { exists = reloadRow(stored); });
+    const bool exists = reloadRow(stored);
     buffer_.clear();
     modified_ = false;
     setState(DataSetState::Browse);
@@ -934,12 +911,7 @@ void DataSet::writeWithPostErrorHandler()
 {
     try {
         checkRequiredFields();
-        bool written = false;
-        {
-            const MayWait waiting;
-            handOver([&] { written = writeRecord(state_ == DataSetState::Insert, buffer_, original_); });
-        }
-        if (!written)
+        if (!writeRecord(state_ == DataSetState::Insert, buffer_, original_))
             settleConflict();
     } catch (const platform::Error &error) {
         PostErrorAction action = PostErrorAction::Fail;
@@ -1036,10 +1008,7 @@ void DataSet::deleteRecord()
     if (beforeDelete)
         beforeDelete(*this);
     const Row &stored = state_ == DataSetState::Edit ? original_ : rows_[static_cast<std::size_t>(current_)];
-    {
-        const MayWait waiting;
-        handOver([&] { deleteRow(stored); });
-    }
+    deleteRow(stored);
     holdForRowChange();
     buffer_.clear();
     modified_ = false;
@@ -1052,14 +1021,11 @@ void DataSet::refreshRecord()
     checkBrowseMode();
     if (rows_.empty())
         return;
-    Row row = rows_[static_cast<std::size_t>(current_)];
-    bool found = false;
-    handOver([&] { found = reloadRow(row); });
-    if (!found) {
+    Row &row = rows_[static_cast<std::size_t>(current_)];
+    if (!reloadRow(row)) {
         removeCurrentRow({});
         return;
     }
-    rows_[static_cast<std::size_t>(current_)] = std::move(row);
     notify(DataEvent::RecordChanged);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/WaitNotice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,6 +183,7 @@ void EditableDataSet::drawKey(Row &row)
 
 bool EditableDataSet::writeRecord(bool inserting, const Row &values, const Row &original)
 {
+    const MayWait waiting;
     if (inserting) {
         Statement &statement = prepared(insert_, insertSql_);
         bind(statement, values, original);
@@ -224,6 +226,7 @@ bool EditableDataSet::writeRecord(bool inserting, const Row &values, const Row &
 
 void EditableDataSet::deleteRow(const Row &original)
 {
+    const MayWait waiting;
     Statement &statement = prepared(delete_, deleteSql_);
     bind(statement, original, original);
     statement.execute();

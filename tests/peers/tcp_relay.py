@@ -14,9 +14,6 @@ line on standard input:
   accept  carries new connections again
   stall   stops carrying bytes either way, keeping the connections open
   resume  carries bytes again
-  stall-after N  carries the server's next N answers, then holds the
-          bytes either way as stall does (a server that hangs in the
-          middle of an operation, after its first steps)
   drop-answer  carries what the clients send, and at the server's next
           answer closes every connection without carrying it (a request
           that reached the server whose answer the line lost)
@@ -34,24 +31,14 @@ refusing = False
 flowing = threading.Event()
 flowing.set()
 dropping_answer = threading.Event()
-answers_before_stall = None  # stall-after: answers still carried
 
 
 def carry(source, sink, answers):
-    global answers_before_stall
     try:
         while True:
             data = source.recv(65536)
             if not data:
                 break
-            if answers:
-                with lock:
-                    if answers_before_stall is not None:
-                        if answers_before_stall == 0:
-                            answers_before_stall = None
-                            flowing.clear()
-                        else:
-                            answers_before_stall -= 1
             flowing.wait()
             if answers and dropping_answer.is_set():
                 dropping_answer.clear()
@@ -118,9 +105,6 @@ for line in sys.stdin:
         flowing.set()
     elif command == "drop-answer":
         dropping_answer.set()
-    elif command.startswith("stall-after "):
-        with lock:
-            answers_before_stall = int(command.split()[1])
     else:
         print("unknown command: " + command, flush=True)
         continue
