@@ -32,14 +32,14 @@ install(FILES desktop/es.brantec.VoltaneraIEE.metainfo.xml DESTINATION ${CMAKE_I
 install(FILES desktop/man/VoltaneraIEE.1 desktop/man/voltaneraiee.1 desktop/man/Desinstalar.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The menu entries. Desinstalar's names its absolute path, which is known
-# only when installing (cmake --install --prefix may name another prefix than
-# the one configured), so both are written from their templates then.
+# The menu entry, written from its template when installing (cmake --install
+# --prefix may name another prefix than the one configured). A system-wide
+# installation offers no "Desinstalar" in the menu: the package manager (or
+# the administrator) removes the program, which a user's Desinstalar cannot;
+# that entry is a per-user installation's (scripts/install).
 set(entries ${CMAKE_BINARY_DIR}/desktop-entries)
 install(CODE "
   set(VOLTANERA_DESKTOP_SOURCE \"${CMAKE_SOURCE_DIR}/desktop\")
-  set(VOLTANERA_DESKTOP_OUTPUT \"${entries}\")
-  set(VOLTANERA_PROGRAMDIR \"${VOLTANERA_INSTALL_PROGRAMDIR}\")")
+  set(VOLTANERA_DESKTOP_OUTPUT \"${entries}\")")
 install(SCRIPT cmake/WriteDesktopEntries.cmake)
-install(FILES ${entries}/es.brantec.VoltaneraIEE.desktop ${entries}/es.brantec.VoltaneraIEE.Desinstalar.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${entries}/es.brantec.VoltaneraIEE.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -136,8 +136,8 @@ check "the menu entry is installed" test -f "$entry"
 check "the launcher is on the PATH" test -x /usr/bin/voltaneraiee
 check "voltaneraiee --version answers without a display" \
   test "$(env -u DISPLAY -u WAYLAND_DISPLAY voltaneraiee --version)" = "VoltaneraIEE $version"
-check "Desinstalar's entry starts the installed Desinstalar" \
-  test -x "$(entry_value /usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop Exec)"
+check "the menu offers no Desinstalar: apt removes the program" \
+  test ! -e /usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop
 
 # --- A fresh ordinary account starts it from the menu's command line.
 # Only an account this test made is ever removed.
@@ -212,19 +212,5 @@ wait "$program_pid"
 status=$?
 program_pid=""
 check "the program ends with status 0" test "$status" = 0
-
-# Desinstalar from its menu entry: its window matched to the entry too. It is
-# only looked at: closing it before the click removes nothing.
-uninstaller_entry=/usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop
-start_entry "$uninstaller_entry" "$work/uninstaller.log"
-window="$(wait_window '^Desinstación de Voltanera I.E.E.$')"
-check "Desinstalar's window appears" test -n "$window"
-wm_class="$(xprop -id "$window" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')"
-check "Desinstalar's entry's StartupWMClass is its window's WM_CLASS ($wm_class)" \
-  test -n "$wm_class" -a "$(entry_value "$uninstaller_entry" StartupWMClass)" = "$wm_class"
-check "Desinstalar's window carries the program's icon" grep -q 'Icon (48 x 48)' <(xprop -id "$window" _NET_WM_ICON)
-kill -TERM -- "-$program_pid"
-wait "$program_pid"
-program_pid=""
 
 finish

@@ -42,7 +42,6 @@ expected() {
 644 share/voltaneraiee/data/schema/localizaciones.sql
 644 share/voltaneraiee/data/schema/demo.sql
 644 share/applications/es.brantec.VoltaneraIEE.desktop
-644 share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop
 644 share/icons/hicolor/scalable/apps/es.brantec.VoltaneraIEE.svg
 644 share/metainfo/es.brantec.VoltaneraIEE.metainfo.xml
 644 share/man/man1/VoltaneraIEE.1
@@ -71,21 +70,17 @@ for prefix in /usr /usr/local; do
   done
   check "$prefix: the launcher is the one of scripts/" cmp "$root/scripts/voltaneraiee" "$top/bin/voltaneraiee"
 
-  # The menu entries.
+  # The menu entry: the program's only. A system-wide installation is
+  # removed by the package manager, not by a user's Desinstalar.
   program="$top/share/applications/es.brantec.VoltaneraIEE.desktop"
-  uninstaller="$top/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop"
-  check "$prefix: desktop-file-validate passes both entries" quiet_stderr desktop-file-validate "$program" "$uninstaller"
+  check "$prefix: desktop-file-validate passes the entry" quiet_stderr desktop-file-validate "$program"
   check "$prefix: the entry's name is Voltanera IEE" test "$(entry_value "$program" Name)" = "Voltanera IEE"
   check "$prefix: the entry starts the launcher on the PATH" test "$(entry_value "$program" Exec)" = voltaneraiee
-  check "$prefix: Desinstalar's entry starts the installed Desinstalar" \
-    test "$(entry_value "$uninstaller" Exec)" = "$prefix/lib/voltaneraiee/Desinstalar"
-  check "$prefix: the entries keep no template comment or placeholder" \
-    test -z "$(grep -h -e '^#' -e '@' "$program" "$uninstaller")"
-  for entry in "$program" "$uninstaller"; do
-    check "$prefix: $(basename "$entry") shows the program's icon" test "$(entry_value "$entry" Icon)" = es.brantec.VoltaneraIEE
-  done
+  check "$prefix: the entry keeps no template comment or placeholder" test -z "$(grep -h -e '^#' -e '@' "$program")"
+  check "$prefix: the entry shows the program's icon" test "$(entry_value "$program" Icon)" = es.brantec.VoltaneraIEE
   check "$prefix: the main window's WM_CLASS matches its entry" test "$(entry_value "$program" StartupWMClass)" = VoltaneraIEE
-  check "$prefix: Desinstalar's WM_CLASS matches its entry" test "$(entry_value "$uninstaller" StartupWMClass)" = Desinstalar
+  check "$prefix: the menu offers no Desinstalar" \
+    test -z "$(grep -l -e '^Exec=.*Desinstalar' -e '^Name=Desinstalar' "$top"/share/applications/*.desktop)"
 
   # The software centres' description, launched by the entry.
   metainfo="$top/share/metainfo/es.brantec.VoltaneraIEE.metainfo.xml"
