@@ -138,6 +138,21 @@ check "voltaneraiee --version answers without a display" \
   test "$(env -u DISPLAY -u WAYLAND_DISPLAY voltaneraiee --version)" = "VoltaneraIEE $version"
 check "the menu offers no Desinstalar: apt removes the program" \
   test ! -e /usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop
+# The office's tools: commands on the PATH with their manual pages; the
+# nightly backup's units installed, not enabled; the README in the doc folder.
+for tool in setup-server backup restore; do
+  check "voltaneraiee-$tool is a command on the PATH" test "$(command -v "voltaneraiee-$tool")" = "/usr/bin/voltaneraiee-$tool"
+  check "  with its manual page" test -f "/usr/share/man/man1/voltaneraiee-$tool.1.gz"
+done
+voltaneraiee-setup-server --help > "$work/out" 2>&1
+check "voltaneraiee-setup-server --help answers under its name" grep -q "^Uso: voltaneraiee-setup-server " "$work/out"
+for unit in voltaneraiee-backup.service voltaneraiee-backup.timer; do
+  check "$unit is installed" test -f "/usr/lib/systemd/system/$unit"
+done
+check "  and not enabled: nothing wants the timer" \
+  test -z "$(find /etc/systemd/system -name 'voltaneraiee-backup.*' 2>/dev/null)"
+check "the README is in /usr/share/doc/voltaneraiee" \
+  test -f /usr/share/doc/voltaneraiee/README.md.gz -o -f /usr/share/doc/voltaneraiee/README.md
 
 # --- A fresh ordinary account starts it from the menu's command line.
 # Only an account this test made is ever removed.
