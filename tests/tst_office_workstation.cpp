@@ -12,6 +12,7 @@
 //   VOLTANERAIEE_OFFICE_OTHER_USER/_OTHER_PASSWORD  a second person's user
 //   VOLTANERAIEE_OFFICE_SERVER_NETNS    the server machine's network namespace
 //   VOLTANERAIEE_OFFICE_ADDRESS         this workstation's own address
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
 #include "tests/support/DatosRules.h"
 
@@ -244,6 +245,147 @@ private slots:
         QCOMPARE(b->ask(noteSql).toString(), note);
         QCOMPARE(b->ask(QStringLiteral("select ENVIADO from INSTALACION where ID = %1").arg(id)).toString(),
                  QStringLiteral("S"));
+    }
+
+    // The program's user reads the catalogues and place names but cannot
+    // change them: only the program's own records are its to write.
+    void theCataloguesAreReadOnlyForTheProgramsUser_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("empty a catalogue") << "delete from TIPO_SUMINISTRO" << "TIPO_SUMINISTRO";
+        QTest::newRow("rewrite a catalogue") << "update CABLE set DESCRIPCION = 'OTRO'" << "CABLE";
+        QTest::newRow("add to a catalogue") << "insert into TIPO_BIS (ID, DESCRIPCION) values (999, 'Z')" << "TIPO_BIS";
+        QTest::newRow("add a province")
+            << "insert into SIGDAT_PROVINCIA (CODIGO_PROVINCIA, NOMBRE_PROVINCIA) values ('99', 'NINGUNA')"
+            << "SIGDAT_PROVINCIA";
+        QTest::newRow("empty the places") << "delete from SIGDAT_ENTIDAD_POBLACION" << "SIGDAT_ENTIDAD_POBLACION";
+        QTest::newRow("the database's version") << "update PARAMETROS set VERSION = 99" << "PARAMETROS";
+    }
+
+    void theCataloguesAreReadOnlyForTheProgramsUser()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, table);
+        auto a = here();
+        QVERIFY(a->started);
+        const QString countSql = QStringLiteral("select count(*) from %1").arg(table);
+        const int before = a->ask(countSql).toInt();
+        QVERIFY(before > 0);
+        try {
+            db::executeSql(a->d().IBTrans, statement);
+            a->d().IBTrans.commitRetaining();
+            QFAIL("the program's user changed a catalogue");
+        } catch (const db::DatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("no permission"), Qt::CaseInsensitive),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(table), qPrintable(e.message()));
+        }
+        auto b = onTheServer();
+        QCOMPARE(b->ask(countSql).toInt(), before);
+        if (table == QLatin1String("CABLE"))
+            QCOMPARE(b->ask(QStringLiteral("select count(*) from CABLE where DESCRIPCION = 'OTRO'")).toInt(), 0);
+    }
+
+    // Everything the program writes, as its user: a new installation, its
+    // cabinets, derivations and attachments, an installer and a manager, each
+    // saved, changed and deleted, then the installation deleted with what it
+    // still holds. The second person on the server machine reads each step.
+    void everyOperationOfTheProgramIsAllowedToItsUser()
+    {
+        auto a = here();
+        auto b = onTheServer();
+        QVERIFY(a->started && b->started);
+        TDatos &d = a->d();
+        const auto count = [&](const QString &table, const QString &where) {
+            return b->ask(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
+        };
+
+        d.DSinstalacion.insert();
+        const int id = currentId(d.DSinstalacion);
+        d.DSinstalacionEXPEDIENTE->setText(QStringLiteral("1234567894"));
+        d.DSinstalacion.fieldByName(QStringLiteral("LOCALIZA_CALLE")).setText(QStringLiteral("CALLE MAYOR"));
+        QVERIFY(post(d));
+        const QString installation = QStringLiteral("INSTALACION");
+        QCOMPARE(count(installation, QStringLiteral("ID = %1 and LOCALIZA_CALLE = 'CALLE MAYOR'").arg(id)), 1);
+        set(d, QStringLiteral("POTENCIA"), 9.2);
+        QVERIFY(post(d));
+        QCOMPARE(count(installation, QStringLiteral("ID = %1 and POTENCIA = 9.2").arg(id)), 1);
+
+        struct Detail {
+            db::DataSet &set;
+            QString table, column, first, second;
+        };
+        const Detail details[] = {
+            {d.DSarmarios, QStringLiteral("INSTALACION_ARMARIO"), QStringLiteral("N_CELDAS"), QStringLiteral("4"),
+             QStringLiteral("6")},
+            {d.DSderivaciones, QStringLiteral("INSTALACION_DERIVACIONES"), QStringLiteral("PUERTA"),
+             QStringLiteral("A"), QStringLiteral("B")},
+            {d.DSadjuntos, QStringLiteral("INSTALACION_ADJUNTOS"), QStringLiteral("DIRECCION"),
+             QStringLiteral("/home/ana/plano.pdf"), QStringLiteral("/home/ana/esquema.pdf")},
+        };
+        for (const Detail &detail : details) {
+            // Two rows each: one is deleted on its own, the other goes
+            // with the installation.
+            QList<int> rows;
+            for (int i = 0; i < 2; ++i) {
+                detail.set.insert();
+                rows << currentId(detail.set);
+                if (&detail.set == &d.DSarmarios)
+                    detail.set.fieldByName(QStringLiteral("N_COLUMNAS")).setText(QString::number(i + 1));
+                detail.set.fieldByName(detail.column).setText(detail.first);
+                detail.set.post();
+                d.IBTrans.commitRetaining();
+            }
+            const QString where = QStringLiteral("INSTALACION = %1 and %2 = '%3'").arg(id).arg(detail.column);
+            QCOMPARE(count(detail.table, where.arg(detail.first)), 2);
+            detail.set.edit();
+            detail.set.fieldByName(detail.column).setText(detail.second);
+            detail.set.post();
+            d.IBTrans.commitRetaining();
+            QCOMPARE(count(detail.table, where.arg(detail.second)), 1);
+            detail.set.deleteRecord();
+            d.IBTrans.commitRetaining();
+            QCOMPARE(count(detail.table, QStringLiteral("INSTALACION = %1").arg(id)), 1);
+        }
+
+        d.DSinstalador.append();
+        const int installer = currentId(d.DSinstalador);
+        d.DSinstalador.fieldByName(QStringLiteral("NOMBRE")).setText(QStringLiteral("ELECTRICIDAD OFICINA"));
+        d.DSinstalador.fieldByName(QStringLiteral("CORREO")).setText(QStringLiteral("oficina@example.com"));
+        d.DSinstalador.fieldByName(QStringLiteral("SMTP_SERVIDOR")).setText(QStringLiteral("smtp.example.com"));
+        d.DSinstalador.fieldByName(QStringLiteral("SMTP_AUTENTIFICACION")).setText(QStringLiteral("N"));
+        d.DSinstalador.post();
+        d.DSinstalador.edit();
+        d.DSinstalador.fieldByName(QStringLiteral("TELEFONO")).setText(QStringLiteral("976000036"));
+        d.DSinstalador.post();
+        d.IBTrans.commitRetaining();
+        const QString installers = QStringLiteral("INSTALADOR");
+        QCOMPARE(count(installers, QStringLiteral("ID = %1 and TELEFONO = '976000036'").arg(installer)), 1);
+        d.DSinstalador.deleteRecord();
+        d.IBTrans.commitRetaining();
+        QCOMPARE(count(installers, QStringLiteral("ID = %1").arg(installer)), 0);
+
+        d.DSgestores.append();
+        const int manager = currentId(d.DSgestores);
+        d.DSgestores.fieldByName(QStringLiteral("NOMBRE")).setText(QStringLiteral("GESTORÍA DEL PUESTO"));
+        d.DSgestores.post();
+        d.DSgestores.edit();
+        d.DSgestores.fieldByName(QStringLiteral("TELEFONO")).setText(QStringLiteral("976000037"));
+        d.DSgestores.post();
+        d.IBTrans.commitRetaining();
+        const QString managers = QStringLiteral("GESTORES");
+        QCOMPARE(count(managers, QStringLiteral("ID = %1 and TELEFONO = '976000037'").arg(manager)), 1);
+        d.DSgestores.deleteRecord();
+        d.IBTrans.commitRetaining();
+        QCOMPARE(count(managers, QStringLiteral("ID = %1").arg(manager)), 0);
+
+        QVERIFY(d.DSinstalacion.locate(QStringLiteral("ID"), id));
+        d.DSinstalacion.deleteRecord();
+        QCOMPARE(count(installation, QStringLiteral("ID = %1").arg(id)), 0);
+        for (const Detail &detail : details)
+            QCOMPARE(count(detail.table, QStringLiteral("INSTALACION = %1").arg(id)), 0);
+        QCOMPARE(a->view.messages, QStringList());
     }
 };
 

@@ -136,8 +136,23 @@ check "the menu entry is installed" test -f "$entry"
 check "the launcher is on the PATH" test -x /usr/bin/voltaneraiee
 check "voltaneraiee --version answers without a display" \
   test "$(env -u DISPLAY -u WAYLAND_DISPLAY voltaneraiee --version)" = "VoltaneraIEE $version"
-check "Desinstalar's entry starts the installed Desinstalar" \
-  test -x "$(entry_value /usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop Exec)"
+check "the menu offers no Desinstalar: apt removes the program" \
+  test ! -e /usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop
+# The office's tools: commands on the PATH with their manual pages; the
+# nightly backup's units installed, not enabled; the README in the doc folder.
+for tool in setup-server backup restore; do
+  check "voltaneraiee-$tool is a command on the PATH" test "$(command -v "voltaneraiee-$tool")" = "/usr/bin/voltaneraiee-$tool"
+  check "  with its manual page" test -f "/usr/share/man/man1/voltaneraiee-$tool.1.gz"
+done
+voltaneraiee-setup-server --help > "$work/out" 2>&1
+check "voltaneraiee-setup-server --help answers under its name" grep -q "^Uso: voltaneraiee-setup-server " "$work/out"
+for unit in voltaneraiee-backup.service voltaneraiee-backup.timer; do
+  check "$unit is installed" test -f "/usr/lib/systemd/system/$unit"
+done
+check "  and not enabled: nothing wants the timer" \
+  test -z "$(find /etc/systemd/system -name 'voltaneraiee-backup.*' 2>/dev/null)"
+check "the README is in /usr/share/doc/voltaneraiee" \
+  test -f /usr/share/doc/voltaneraiee/README.md.gz -o -f /usr/share/doc/voltaneraiee/README.md
 
 # --- A fresh ordinary account starts it from the menu's command line.
 # Only an account this test made is ever removed.
@@ -212,19 +227,5 @@ wait "$program_pid"
 status=$?
 program_pid=""
 check "the program ends with status 0" test "$status" = 0
-
-# Desinstalar from its menu entry: its window matched to the entry too. It is
-# only looked at: closing it before the click removes nothing.
-uninstaller_entry=/usr/share/applications/es.brantec.VoltaneraIEE.Desinstalar.desktop
-start_entry "$uninstaller_entry" "$work/uninstaller.log"
-window="$(wait_window '^Desinstación de Voltanera I.E.E.$')"
-check "Desinstalar's window appears" test -n "$window"
-wm_class="$(xprop -id "$window" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')"
-check "Desinstalar's entry's StartupWMClass is its window's WM_CLASS ($wm_class)" \
-  test -n "$wm_class" -a "$(entry_value "$uninstaller_entry" StartupWMClass)" = "$wm_class"
-check "Desinstalar's window carries the program's icon" grep -q 'Icon (48 x 48)' <(xprop -id "$window" _NET_WM_ICON)
-kill -TERM -- "-$program_pid"
-wait "$program_pid"
-program_pid=""
 
 finish

@@ -226,29 +226,50 @@ check "another database for an alias in use is refused" test $? = 1
 check "  saying so" grep -q "ya existe /var/lib/firebird/3.0/data/voltaneraiee.fdb" "$work/out"
 check "  and the database stays" test "$(snapshot)" = "$before"
 
-# The rights: every table, generator, procedure and exception of the schema.
+# The rights: what the program does and no more. It writes the
+# installations, their details, the installers and the managers, draws from
+# their generators and runs COPIAR_INSTALACION (raising its exception);
+# every other table, the catalogues and place names, it only reads.
 sysdba_sql() {
   printf "SET HEADING OFF;\nCONNECT '198.51.100.1:%s' USER 'SYSDBA' PASSWORD '%s';\n%s\n" "$alias" "$sysdba" "$1" |
-    ip netns exec "$station_ns" isql-fb -q 2>&1 | tr -d ' \n'
+    ip netns exec "$station_ns" isql-fb -q 2>&1 | tr -d ' ' | sed '/^$/d'
 }
-objects="$(sysdba_sql "select (select count(*) from rdb\$relations where coalesce(rdb\$system_flag, 0) = 0)
-  + (select count(*) from rdb\$generators where coalesce(rdb\$system_flag, 0) = 0)
-  + (select count(*) from rdb\$procedures where coalesce(rdb\$system_flag, 0) = 0)
-  + (select count(*) from rdb\$exceptions where coalesce(rdb\$system_flag, 0) = 0) from rdb\$database;")"
-# (A generator may bear its table's name: objects are told apart by kind.)
-granted() {
-  sysdba_sql "select count(distinct trim(rdb\$relation_name) || '/' || rdb\$object_type) from rdb\$user_privileges
-    where rdb\$user = '$1';"
+# rights USER: one line an object, "NAME/KIND:PRIVILEGES" (letters sorted).
+rights() {
+  sysdba_sql "select trim(rdb\$relation_name) || '/' || rdb\$object_type || ':' || trim(rdb\$privilege)
+    || iif(rdb\$grant_option = 1, '+', '') from rdb\$user_privileges where rdb\$user = '$1';" |
+    LC_ALL=C sort | awk -F: '{ if ($1 != last) { if (NR > 1) print line; line = $1 ":"; last = $1 } line = line $2 }
+                             END { if (NR) print line }' | LC_ALL=C sort
 }
-check "the program's user has rights on all $objects objects of the schema" test "$(granted VOLTANERA)" = "$objects"
-check "  and may change the records" test "$(sysdba_sql "select count(*) from rdb\$user_privileges
-  where rdb\$user = 'VOLTANERA' and rdb\$relation_name = 'INSTALACION' and rdb\$privilege in ('S', 'I', 'U', 'D');")" = 4
-check "  but owns nothing, and is no administrator" test "$(sysdba_sql "select count(*) from rdb\$user_privileges
-  where rdb\$user = 'VOLTANERA' and rdb\$grant_option = 1;")" = 0
+written=" INSTALACION INSTALACION_ARMARIO INSTALACION_DERIVACIONES INSTALACION_ADJUNTOS INSTALADOR GESTORES "
+expected_rights="$(
+  sysdba_sql "select trim(rdb\$relation_name) from rdb\$relations where coalesce(rdb\$system_flag, 0) = 0;" |
+    while read -r table; do
+      if [[ "$written" == *" $table "* ]]; then echo "$table/0:DISU"; else echo "$table/0:S"; fi
+    done
+  for generator in INSTALACION INSTALACION_ARMARIO INSTALACION_DERIVACION NINSTALCION_ADJUNTOS INSTALADOR NGESTOR; do
+    echo "$generator/14:G"
+  done
+  echo "COPIAR_INSTALACION/5:X"
+  echo "INSTALACION_INEXISTENTE/7:G"
+)"
+expected_rights="$(LC_ALL=C sort <<<"$expected_rights")"
+check "the rights expected name every table of the schema" \
+  test "$(grep -c '/0:S$' <<<"$expected_rights")" -ge 20
+check "the program's user has exactly the program's rights: catalogues read-only" \
+  test "$(rights VOLTANERA)" = "$expected_rights"
+[ "$(rights VOLTANERA)" = "$expected_rights" ] || diff <(echo "$expected_rights") <(rights VOLTANERA) | sed 's/^/  | /'
+# A user an earlier setup-server made had every right on every table; a
+# run now leaves it the program's.
+sysdba_sql "GRANT ALL ON TIPO_SUMINISTRO TO USER VOLTANERA; GRANT ALL ON INSTALACION TO USER VOLTANERA; COMMIT;" > /dev/null
+check "  (given every right on a catalogue by hand)" grep -q "TIPO_SUMINISTRO/0:DIRSU" <(rights VOLTANERA)
+setup > "$work/out" 2>&1
+succeeded "  setup-server runs again" "$work/out"
+check "  and takes back what the program does not use" test "$(rights VOLTANERA)" = "$expected_rights"
 
 VOLTANERAIEE_USER_PASSWORD="Otra-clave-1" setup --add-user Persona2 > "$work/out" 2>&1
 succeeded "--add-user adds a second person" "$work/out"
-check "  who gets the same rights" test "$(granted PERSONA2)" = "$objects"
+check "  who gets the same rights" test "$(rights PERSONA2)" = "$expected_rights"
 
 # The workstation: the program's data module over the network.
 ip netns exec "$station_ns" env QT_QPA_PLATFORM=offscreen \

@@ -30,12 +30,40 @@ check "a new database has the descending index" test "$(descending_index "$old")
 printf "CONNECT '%s' USER 'SYSDBA';\nDROP INDEX IX_INSTALACION_ID_DESC;\nCOMMIT;\n" "$old" | isql-fb -q -bail >/dev/null 2>&1
 check "one made before it lacks it" test "$(descending_index "$old")" = 0
 rows="$(sql "$old" "select count(*) || '/' || sum(ID) from INSTALACION;")"
+# The program's user as an earlier setup-server left it: every right on every
+# table, generator, procedure and exception; and an administrator's user who
+# may pass its rights on, which is not the program's.
+{
+  printf "CONNECT '%s' USER 'SYSDBA';\nSET TERM ^ ;\nEXECUTE BLOCK AS DECLARE n VARCHAR(63); BEGIN\n" "$old"
+  printf "FOR SELECT TRIM(RDB\$RELATION_NAME) FROM RDB\$RELATIONS WHERE COALESCE(RDB\$SYSTEM_FLAG, 0) = 0 INTO :n DO\n"
+  printf "  EXECUTE STATEMENT 'GRANT ALL ON ' || n || ' TO USER VIEJO';\n"
+  printf "FOR SELECT TRIM(RDB\$GENERATOR_NAME) FROM RDB\$GENERATORS WHERE COALESCE(RDB\$SYSTEM_FLAG, 0) = 0 INTO :n DO\n"
+  printf "  EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE ' || n || ' TO USER VIEJO';\nEND^\nSET TERM ; ^\nCOMMIT;\n"
+  printf "GRANT EXECUTE ON PROCEDURE COPIAR_INSTALACION TO USER VIEJO;\n"
+  printf "GRANT USAGE ON EXCEPTION INSTALACION_INEXISTENTE TO USER VIEJO;\n"
+  printf "GRANT ALL ON INSTALACION TO USER GERENTE WITH GRANT OPTION;\nGRANT ALL ON CABLE TO USER GERENTE;\nCOMMIT;\n"
+} | isql-fb -q -bail >/dev/null 2>&1
+written="'INSTALACION', 'INSTALACION_ARMARIO', 'INSTALACION_DERIVACIONES', 'INSTALACION_ADJUNTOS', 'INSTALADOR', 'GESTORES'"
+privileges() { # privileges USER CONDITION: how many of the user's rights meet it
+  sql "$old" "select count(*) from RDB\$USER_PRIVILEGES where RDB\$USER = '$1' and $2;"
+}
+tables="$(sql "$old" "select count(*) from RDB\$RELATIONS where coalesce(RDB\$SYSTEM_FLAG, 0) = 0;")"
+check "(the old user may change a catalogue)" test "$(privileges VIEJO "RDB\$RELATION_NAME = 'TIPO_SUMINISTRO' and RDB\$PRIVILEGE = 'D'")" = 1
 
 "$root/scripts/upgrade-database" "$old" > "$work/out" 2>&1
 check "the upgrade succeeds" test $? = 0
 check "it says the database is up to date" grep -q "is up to date" "$work/out"
 check "the index is there, descending" test "$(descending_index "$old")" = 1
 check "the installations are untouched" test "$(sql "$old" "select count(*) || '/' || sum(ID) from INSTALACION;")" = "$rows"
+check "the program's user keeps reading every table" \
+  test "$(privileges VIEJO "RDB\$OBJECT_TYPE = 0 and RDB\$PRIVILEGE = 'S'")" = "$tables" -a "$tables" -gt 20
+check "  writes the installations, their details, installers and managers" \
+  test "$(privileges VIEJO "RDB\$OBJECT_TYPE = 0 and RDB\$RELATION_NAME in ($written) and RDB\$PRIVILEGE in ('I', 'U', 'D')")" = 18
+check "  and nothing else" test "$(privileges VIEJO "RDB\$OBJECT_TYPE = 0 and RDB\$PRIVILEGE <> 'S'")" = 18
+check "  keeps its generators, procedure and exception" \
+  test "$(privileges VIEJO "RDB\$OBJECT_TYPE in (5, 7, 14)")" = 8
+check "an administrator who may pass rights on keeps them" \
+  test "$(privileges GERENTE "RDB\$RELATION_NAME = 'CABLE'")" = 5 -a "$(privileges GERENTE "RDB\$GRANT_OPTION = 1")" = 5
 check "the server's plan reads backwards by the index" \
   grep -q "IX_INSTALACION_ID_DESC" <(printf "SET PLANONLY ON;\nCONNECT '%s' USER 'SYSDBA';\nselect * from INSTALACION where ID < 3 order by ID desc rows 64;\n" "$old" | isql-fb -q 2>&1)
 
