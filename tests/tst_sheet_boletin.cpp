@@ -679,7 +679,8 @@ private slots:
         QTest::addColumn<bool>("stamped");
         QTest::newRow("unknown field") << 0 << u"NO_EXISTE"_s << true;
         QTest::newRow("Impresos missing") << 1 << u"No se puede escribir el archivo"_s << true;
-        QTest::newRow("file not writable") << 2 << u"No se puede escribir el archivo"_s << true;
+        // A folder where the file goes: refused as such, neither replaced nor written into.
+        QTest::newRow("a folder in the file's place") << 2 << u"en su lugar hay algo que no es un archivo"_s << true;
         QTest::newRow("Impresos a file") << 3 << u"No se puede escribir el archivo"_s << true;
     }
     void outputFailuresAreShown()
