@@ -1,6 +1,7 @@
 #include "sheet/SendingRecord.h"
 
 #include "platform/Error.h"
+#include "platform/report/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,23 +33,6 @@ QString reason(int error)
 }
 
 QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
-
-int writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        left -= written;
-    }
-    return 0;
-}
 
 // The folder's own entry made durable too, so a renamed file survives a
 // power cut with its name.
@@ -109,7 +93,7 @@ QString keepSentMessage(const QString &impresos, const QString &expediente, cons
     const int fd = ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw platform::Error(kCannotKeep.arg(base + QStringLiteral(".eml"), reason(errno)));
-    int error = writeAll(fd, message);
+    int error = report::writeAll(fd, message);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -154,7 +138,7 @@ void logSending(const QString &impresos, const Sending &sending)
     int error = measured ? 0 : errno;
     // One write: appended lines of two sendings never mix.
     if (error == 0)
-        error = writeAll(fd, line);
+        error = report::writeAll(fd, line);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (error != 0 && measured) {

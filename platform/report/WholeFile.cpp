@@ -79,24 +79,6 @@ bool folderDiskFull(const QString &folder)
     return static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) < kNearlyFull;
 }
 
-// Every byte, or the reason (errno) why not.
-int writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        left -= written;
-    }
-    return 0;
-}
-
 // What the disk holds now: the size and the last bytes, read back.
 QString checkOnDisk(int fd, qint64 expectedSize)
 {
@@ -176,6 +158,24 @@ QString fileDefect(QFile &file, int pages)
 }
 
 } // namespace
+
+int writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
 
 QString pdfDefect(const QByteArray &pdf, int pages)
 {

@@ -16,6 +16,10 @@ namespace report {
 // was none; a symbolic link in its place is refused, never followed nor
 // replaced.
 
+// Writes every byte to the open file, retrying interrupted writes; 0, or the
+// reason (errno) why not.
+int writeAll(int fd, const QByteArray &bytes);
+
 // Writes a PDF made in memory to fileName. pages: the pages it must hold.
 // (A report's PDF goes to a PendingFile instead: its size follows its rows.)
 void writeWholePdf(const QString &fileName, const QByteArray &pdf, int pages);
